@@ -1,0 +1,79 @@
+#include "app/file_names.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
+    if (name.size() < ending.size()) return false;
+    const std::size_t start = name.size() - ending.size();
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[start + i])) != ending[i]) return false;
+    return true;
+}
+
+bool endsWith(const std::string& name, const std::string& ending) {
+    return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+}
+}  // namespace
+
+std::string defaultLogFileName(const std::string& outputFileName) {
+    if (outputFileName.empty()) return "";
+    for (std::size_t i = outputFileName.size() - 1; i >= 1; --i)
+        if (outputFileName[i] == '.') return outputFileName.substr(0, i) + ".log";
+    return outputFileName + ".log";
+}
+
+InputFileSet inputFileSet(const std::string& inputFileName) {
+    InputFileSet set;
+    if (inputFileName.empty()) return set;
+    if (endsWithIgnoringCase(inputFileName, "gzip") || endsWithIgnoringCase(inputFileName, ".gz")) {
+        set.kind = InputFileSet::Kind::Compressed;
+        return set;
+    }
+    std::string stem = inputFileName;
+    if (endsWithIgnoringCase(inputFileName, ".bed")) {
+        set.kind = InputFileSet::Kind::BedFile;
+        stem.resize(stem.size() - 4);
+        set.genotypeFileName = inputFileName;
+    } else {
+        set.kind = InputFileSet::Kind::Prefix;
+        set.genotypeFileName = stem + ".bed";
+    }
+    set.mapFileName = stem + ".bim";
+    set.familyFileName = stem + ".fam";
+    return set;
+}
+
+OutputFileSet outputFileSet(const std::string& outputFileName) {
+    std::string stem = outputFileName;
+    OutputFileSet set;
+    if (endsWith(outputFileName, ".bed") || endsWith(outputFileName, ".BED")) {
+        stem.resize(stem.size() - 4);
+        set.genotypeFileName = outputFileName;
+    } else {
+        set.genotypeFileName = outputFileName + ".bed";
+    }
+    set.mapFileName = stem + ".bim";
+    set.familyFileName = stem + ".fam";
+    return set;
+}
+
+namespace {
+std::filesystem::path resolvedPath(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(name, error);
+    if (error) return fs::path(name).lexically_normal();
+    fs::path resolved = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
+    return resolvedPath(a) == resolvedPath(b);
+}

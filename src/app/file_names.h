@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Every file name the tool derives from a name given on the command line lives here.
+
+// The log name for an output name: the part before the last "." (the first character is never taken
+// as that "."), followed by ".log"; empty for an empty output name.
+std::string defaultLogFileName(const std::string& outputFileName);
+
+// The input file set named by "-i".
+struct InputFileSet {
+    enum class Kind {
+        None,        // empty name
+        Compressed,  // ends in .gz or gzip (any letter case): rejected
+        BedFile,     // ends in .bed in any letter case: the name is the genotype file
+        Prefix,      // anything else: NAME.bed, NAME.bim, NAME.fam
+    };
+    Kind kind = Kind::None;
+    std::string genotypeFileName;
+    std::string mapFileName;
+    std::string familyFileName;
+};
+InputFileSet inputFileSet(const std::string& inputFileName);
+
+// The output file set named by "-o": only ".bed" and ".BED" endings are replaced, otherwise the
+// endings are appended.
+struct OutputFileSet {
+    std::string mapFileName;
+    std::string familyFileName;
+    std::string genotypeFileName;
+};
+OutputFileSet outputFileSet(const std::string& outputFileName);
+
+// True when the two names are one file: both exist and are equivalent (links count), or their weakly
+// canonical absolute paths are equal.
+bool sameFile(const std::string& a, const std::string& b);

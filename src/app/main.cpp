@@ -1,0 +1,6 @@
+#include "app/report.h"
+
+int main() {
+    printUsage();
+    return 1;
+}

@@ -1,0 +1,102 @@
+#include "app/report.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+bool showOnScreen = true;
+
+std::ofstream& logStream() {
+    // Unattached until main opens it: whatever is written before then is discarded.
+    static std::ofstream stream;
+    return stream;
+}
+
+std::string formatFloat(double number) {
+    if (std::isnan(number)) return "nan";
+    std::ostringstream text;
+    text << number;
+    return text.str();
+}
+
+std::string toString(std::uint32_t number) { return std::to_string(number); }
+
+void report(const std::string& text) {
+    if (showOnScreen) std::cout << text;
+    logStream() << text;
+}
+void report(const char* text) { report(std::string(text)); }
+void report(std::uint32_t number) { report(toString(number)); }
+void report(double number) { report(formatFloat(number)); }
+
+void reportError(const std::string& text) {
+    std::cerr << text;
+    logStream() << text;
+}
+void reportError(const char* text) { reportError(std::string(text)); }
+void reportError(std::uint32_t number) { reportError(toString(number)); }
+
+void printBanner() {
+    report("\nTrivexa: pseudocontrols from pedigree data v1.11\n");
+    report("--------------------------------------------------\n");
+    report("Copyright (C) 2026 the Trivexa authors, released under the MIT License\n");
+    report("Trivexa Project, tools for family-based genetic association studies\n\n");
+}
+
+void printUsage() {
+    printBanner();
+    report("Usage:\n\t ./trivexa [options] inputFile\n");
+    report(" or ./trivexa -pf parameterfile\n\n");
+    report("Options:\n");
+    report("  -i filename         -- input filename\n");
+    report("  -o filename         -- output filename\n");
+    report("  -pc1                -- one pseudocontrol per trio\n");
+    report("  -pc3                -- three pseudocontrols per trio\n");
+    report("  -pc15               -- 15 pseudocontrols per trio (2 SNP interaction only)\n");
+    report("  -snpnos snp1 snp2   -- SNP numbers of pair to create 15 pseudocontrols per trio\n");
+    report("  -snpnames snp1 snp2 -- as above using SNP names\n");
+    report("  -cepg               -- use CEPG giving 3, 7 and 31 pseudos for -pc1, 3 and 15\n");
+    report("  -info info.dat      -- output info file\n");
+    report("  -info-fa info.dat   -- output info file with father+child genotypes\n");
+    report("  -info-ma info.dat   -- output info file with mother+child genotypes\n");
+    report("  -info-fama info.dat -- output info file with father+mother+child genotypes\n");
+    report("  -info-maxsnps n     -- max number of SNPs allowed in info file (default=20)\n");
+    report("  -pro                -- proband filename\n");
+    report("  -xtrio              -- allow extra trios\n");
+    report("  -log                -- log filename\n");
+    report("  -so                 -- suppress output to screen\n\n");
+    report("Default options:\n");
+    report("  -pc1\n\n");
+}
+
+namespace {
+std::string unit(std::uint32_t count, const char* singular, const char* plural) {
+    return count == 1 ? std::string("1 ") + singular : toString(count) + " " + plural;
+}
+}  // namespace
+
+std::string runTimeText(double s) {
+    const auto days = std::uint32_t(s / 86400);
+    s -= days * 86400.0;
+    const auto hours = std::uint32_t(s / 3600);
+    s -= hours * 3600.0;
+    const auto minutes = std::uint32_t(s / 60);
+    const auto seconds = std::uint32_t(s - minutes * 60.0);
+
+    std::string text;
+    if (days != 0) text += unit(days, "day", "days");
+    if (hours != 0) {
+        if (days != 0) text += (minutes != 0 || seconds != 0) ? ", " : " and ";
+        text += unit(hours, "hour", "hours");
+    }
+    if (minutes != 0) {
+        if (!text.empty()) text += seconds != 0 ? ", " : " and ";
+        text += unit(minutes, "minute", "minutes");
+    }
+    if (seconds != 0) {
+        if (!text.empty()) text += " and ";
+        text += unit(seconds, "second", "seconds");
+    }
+    if (text.empty()) text = "less than one second";
+    return text;
+}

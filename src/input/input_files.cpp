@@ -1,0 +1,4 @@
+#include "app/pedigree_data.h"
+
+// Not built yet.
+void PedigreeData::readInputFiles() {}
