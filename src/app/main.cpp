@@ -1,6 +1,55 @@
-#include "app/report.h"
+#include <ctime>
 
-int main() {
-    printUsage();
-    return 1;
+#include "app/file_names.h"
+#include "app/options.h"
+#include "app/output_files.h"
+#include "app/pedigree_data.h"
+#include "app/report.h"
+#include "app/run_checks.h"
+
+// The run sequence: options, log, checks, banner and echo, the three stages, the run time.
+int main(int argc, char** argv) {
+    const std::time_t start = std::time(nullptr);
+
+    Options options = readOptions(argc, argv);
+    if (argc < 2) {
+        printUsage();
+        exitWithError();
+    }
+    if (options.logFileName.empty()) options.logFileName = defaultLogFileName(options.outputFileName);
+
+    checkNoOverwrite(options);
+    if (!options.logFileName.empty()) logStream().open(options.logFileName, std::ios::out | std::ios::trunc);
+
+    if (options.inputFileName.empty()) {
+        reportError("\nInput file not set!\n\n");
+        printUsage();
+        exitWithError();
+    }
+    if (options.outputFileName.empty()) {
+        reportError("\nOutput file not set!\n\n");
+        printUsage();
+        exitWithError();
+    }
+
+    printBanner();
+    echoParameters(options);
+    checkOptionCombination(options);
+    describeInfoFile(options);
+
+    PedigreeData pedigreeData(options.inputFileName, options.outputFileName, options.probandFileName,
+                              options.allowExtraTrios, options.pseudocontrolsPerTrio, options.snpNumber1,
+                              options.snpNumber2, options.snpName1, options.snpName2, options.cepg,
+                              options.infoFileName, options.infoFather, options.infoMother, options.infoMaxSnps);
+    pedigreeData.readInputFiles();
+    pedigreeData.findTrios();
+    pedigreeData.createPseudocontrols();
+
+    const std::time_t end = std::time(nullptr);
+    report("Run time: ");
+    report(runTimeText(std::difftime(end, start)));
+    report("\n\n");
+
+    logStream().close();
+    return 0;
 }

@@ -1,0 +1,177 @@
+#include "app/options.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "app/output_files.h"
+#include "app/report.h"
+#include "input/field_reader.h"
+
+std::uint32_t commandLineNumber(const std::string& text) {
+    return static_cast<std::uint32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+bool parameterFileNumber(const std::string& text, std::uint32_t& number) {
+    if (text.empty() || text.size() > 10) return false;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + std::uint64_t(c - '0');
+    }
+    if (value > UINT32_MAX) return false;
+    number = std::uint32_t(value);
+    return true;
+}
+
+namespace {
+
+// Where option values come from: the remaining command-line arguments or the next words of the
+// parameter file. A value that is missing because the source ended leaves its variable unchanged.
+class ValueSource {
+public:
+    virtual ~ValueSource() = default;
+    virtual bool nextValue(std::string& value) = 0;
+    // Converts an option's number value; `option` names it in the parameter file's error.
+    virtual std::uint32_t toNumber(const std::string& option, const std::string& text) = 0;
+};
+
+class CommandLine : public ValueSource {
+public:
+    CommandLine(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+    bool nextOption(std::string& option) {
+        if (next_ >= argc_ || argv_[next_][0] != '-') return false;
+        option = argv_[next_++];
+        return true;
+    }
+    bool nextValue(std::string& value) override {
+        if (next_ >= argc_) return false;
+        value = argv_[next_++];
+        return true;
+    }
+    std::uint32_t toNumber(const std::string&, const std::string& text) override { return commandLineNumber(text); }
+
+private:
+    int argc_;
+    const char* const* argv_;
+    int next_ = 1;
+};
+
+class ParameterFile : public ValueSource {
+public:
+    explicit ParameterFile(std::istream& in) : words_(in) {}
+    // Skips every word until one of at least two characters that begins with "-".
+    bool nextOption(std::string& option) {
+        while (words_.next(option))
+            if (option.size() >= 2 && option[0] == '-') return true;
+        return false;
+    }
+    bool nextValue(std::string& value) override { return words_.next(value); }
+    std::uint32_t toNumber(const std::string& option, const std::string& text) override {
+        std::uint32_t number = 0;
+        if (!parameterFileNumber(text, number)) {
+            printBanner();
+            reportError("Invalid number in parameter file for " + option + ": " + text + "\n\n");
+            exitWithError();
+        }
+        return number;
+    }
+
+private:
+    FieldReader words_;
+};
+
+using OptionAction = std::function<void(Options&, ValueSource&, const std::string& option)>;
+
+const std::map<std::string, OptionAction>& optionTable() {
+    auto text = [](std::string Options::*field) {
+        return [field](Options& o, ValueSource& source, const std::string&) {
+            std::string value;
+            if (source.nextValue(value)) o.*field = value;
+        };
+    };
+    auto number = [](std::uint32_t Options::*field) {
+        return [field](Options& o, ValueSource& source, const std::string& option) {
+            std::string value;
+            if (source.nextValue(value)) o.*field = source.toNumber(option, value);
+        };
+    };
+    auto count = [](std::uint32_t n) { return [n](Options& o, ValueSource&, const std::string&) { o.pseudocontrolsPerTrio = n; }; };
+    auto info = [](bool father, bool mother) {
+        return [father, mother](Options& o, ValueSource& source, const std::string&) {
+            if (father) o.infoFather = true;
+            if (mother) o.infoMother = true;
+            std::string value;
+            if (source.nextValue(value)) o.infoFileName = value;
+        };
+    };
+    static const std::map<std::string, OptionAction> table{
+        {"-i", text(&Options::inputFileName)},
+        {"-o", text(&Options::outputFileName)},
+        {"-log", text(&Options::logFileName)},
+        {"-pro", text(&Options::probandFileName)},
+        {"-snpnos",
+         [number](Options& o, ValueSource& source, const std::string& option) {
+             number(&Options::snpNumber1)(o, source, option);
+             number(&Options::snpNumber2)(o, source, option);
+         }},
+        {"-snpnames",
+         [text](Options& o, ValueSource& source, const std::string& option) {
+             text(&Options::snpName1)(o, source, option);
+             text(&Options::snpName2)(o, source, option);
+         }},
+        {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen = false; }},
+        {"-pc1", count(1)},
+        {"-pc3", count(3)},
+        {"-pc15", count(15)},
+        {"-cepg", [](Options& o, ValueSource&, const std::string&) { o.cepg = true; }},
+        {"-xtrio", [](Options& o, ValueSource&, const std::string&) { o.allowExtraTrios = true; }},
+        {"-info", info(false, false)},
+        {"-info-fa", info(true, false)},
+        {"-info-ma", info(false, true)},
+        {"-info-fama", info(true, true)},
+        {"-info-maxsnps", number(&Options::infoMaxSnps)},
+    };
+    return table;
+}
+
+[[noreturn]] void unrecognised(const char* label, const std::string& option) {
+    printBanner();
+    reportError(label);
+    reportError(option);
+    reportError("\n\n");
+    exitWithError();
+}
+
+}  // namespace
+
+Options readOptions(int argc, const char* const* argv) {
+    Options options;
+    const auto& table = optionTable();
+    std::string option;
+    if (argc >= 2 && std::string(argv[1]) == "-pf") {
+        options.parameterFileMode = true;
+        if (argc >= 3) options.parameterFileName = argv[2];
+        std::ifstream file(options.parameterFileName);
+        if (!file.is_open()) {
+            printBanner();
+            reportError("Cannot read parameter file: " + options.parameterFileName + "!\n");
+            exitWithError();
+        }
+        ParameterFile words(file);
+        while (words.nextOption(option)) {
+            auto found = table.find(option);
+            if (found == table.end()) unrecognised("Unrecognised option: ", option);
+            found->second(options, words, option);
+        }
+    } else {
+        CommandLine arguments(argc, argv);
+        while (arguments.nextOption(option)) {
+            auto found = table.find(option);
+            if (found == table.end()) unrecognised("Unrecognised command line switch: ", option);
+            found->second(options, arguments, option);
+        }
+    }
+    return options;
+}

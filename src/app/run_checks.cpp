@@ -1,0 +1,113 @@
+#include "app/run_checks.h"
+
+#include <vector>
+
+#include "app/file_names.h"
+#include "app/output_files.h"
+#include "app/report.h"
+
+void checkNoOverwrite(const Options& options) {
+    std::vector<std::string> inputs;
+    if (options.parameterFileMode) inputs.push_back(options.parameterFileName);
+    const InputFileSet inputSet = inputFileSet(options.inputFileName);
+    if (inputSet.kind == InputFileSet::Kind::BedFile || inputSet.kind == InputFileSet::Kind::Prefix) {
+        inputs.push_back(inputSet.genotypeFileName);
+        inputs.push_back(inputSet.mapFileName);
+        inputs.push_back(inputSet.familyFileName);
+    }
+    if (!options.probandFileName.empty()) inputs.push_back(options.probandFileName);
+
+    std::vector<std::string> outputs;
+    if (!options.logFileName.empty()) outputs.push_back(options.logFileName);
+    if (!options.outputFileName.empty()) {
+        const OutputFileSet outputSet = outputFileSet(options.outputFileName);
+        outputs.push_back(outputSet.mapFileName);
+        outputs.push_back(outputSet.familyFileName);
+        outputs.push_back(outputSet.genotypeFileName);
+    }
+    if (!options.infoFileName.empty()) outputs.push_back(options.infoFileName);
+
+    for (const std::string& output : outputs)
+        for (const std::string& input : inputs)
+            if (sameFile(output, input)) {
+                reportError("\nOutput file " + output + " would overwrite input file " + input + "!\n");
+                exitWithError();
+            }
+    for (std::size_t a = 0; a < outputs.size(); ++a)
+        for (std::size_t b = a + 1; b < outputs.size(); ++b)
+            if (sameFile(outputs[a], outputs[b])) {
+                reportError("\nOutput files " + outputs[a] + " and " + outputs[b] + " are the same file!\n");
+                exitWithError();
+            }
+}
+
+void echoParameters(const Options& options) {
+    report("Parameters:\n");
+    report("Input file: ");
+    report(options.inputFileName);
+    report("\n");
+    report("Output file: ");
+    report(options.outputFileName);
+    report("\n");
+    report("Log file: ");
+    report(options.logFileName);
+    report("\n");
+    if (options.snpNumber2 != 0) {
+        report("Interaction using SNP numbers ");
+        report(options.snpNumber1);
+        report(" and ");
+        report(options.snpNumber2);
+        report("\n");
+    }
+    if (!options.snpName2.empty()) {
+        report("Interaction using SNP names ");
+        report(options.snpName1);
+        report(" and ");
+        report(options.snpName2);
+        report("\n");
+    }
+    report("Number of pseudocontrols per trio: ");
+    report(options.pseudocontrolsPerTrio);
+    if (options.cepg) {
+        if (options.pseudocontrolsPerTrio == 1) report(" + 2 = 3\n");
+        else if (options.pseudocontrolsPerTrio == 3) report(" + 4 = 7\n");
+        else if (options.pseudocontrolsPerTrio == 15) report(" + 16 = 31\n");
+        report("Using Conditional on Exchangeable Parental Genotypes (CEPG)\n");
+    } else {
+        report("\n");
+    }
+    if (!options.probandFileName.empty()) {
+        report("Proband file: ");
+        report(options.probandFileName);
+        report("\n");
+    }
+    if (options.allowExtraTrios) report("Allowing extra trios\n");
+}
+
+void checkOptionCombination(const Options& options) {
+    const bool interaction = options.interactionRequested();
+    const char* message = nullptr;
+    if (options.pseudocontrolsPerTrio == 15 && !interaction)
+        message = "\nThe 15 pseudocontrol option is only available for 2 SNP interaction pseudocontrols!\n";
+    else if (options.pseudocontrolsPerTrio == 3 && interaction)
+        message = "\nThe 3 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
+    else if (options.pseudocontrolsPerTrio == 1 && interaction)
+        message = "\nThe 1 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
+    else if (!options.snpName2.empty() && options.snpNumber2 != 0)
+        message = "\nCannot set SNPs for interaction using both numbers and names!\n";
+    if (message) {
+        reportError(message);
+        exitWithError();
+    }
+}
+
+void describeInfoFile(const Options& options) {
+    if (options.infoFileName.empty()) return;
+    report("\nInfo file: ");
+    report(options.infoFileName);
+    report("\n");
+    report("          Column 1: family ID\n");
+    report("          Column 2: individual ID\n");
+    report("          Column 3: corresponding case ID\n");
+    report("          Column 4: pseudocontrol set ID\n");
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/options.h"
+
+// Ends the run when an output would overwrite an input or two outputs are one file. Runs before the
+// log is opened, so nothing is created or truncated first.
+void checkNoOverwrite(const Options& options);
+
+// Prints the parameter echo.
+void echoParameters(const Options& options);
+
+// The checks of the option combination; a failing one ends the run with its message.
+void checkOptionCombination(const Options& options);
+
+// Describes the four leading columns of the info file when one is written.
+void describeInfoFile(const Options& options);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pedigree/genotype.h"
+
+// The PLINK .bed genotype file, read and written.
+//
+//   offset 0: 0x6C, offset 1: 0x1B (magic); offset 2: 0x01 SNP-major (0x00 individual-major, rejected)
+//   then one block per SNP in .bim order, ceil(N / 4) bytes for N individuals in .fam order; every
+//   block starts on a fresh byte. Individual k of a block sits in bits 2(k mod 4) (low) and
+//   2(k mod 4) + 1 (high); padding bits of a last byte are written as 0 and ignored on reading.
+//
+//   code (high, low)  value  meaning                          Genotype (first, second)
+//   0 0               0      homozygous allele 1 (.bim col 5)  (false, false)
+//   0 1               1      missing                           (true,  false)
+//   1 0               2      heterozygous                      (false, true)
+//   1 1               3      homozygous allele 2 (.bim col 6)  (true,  true)
+//
+// `first` is the low bit and `second` the high bit: these two functions are the only place where
+// codes and genotypes are converted.
+
+inline constexpr unsigned char kBedMagic0 = 0x6C;
+inline constexpr unsigned char kBedMagic1 = 0x1B;
+inline constexpr unsigned char kBedSnpMajor = 0x01;
+
+inline constexpr Genotype genotypeFromCode(unsigned code) { return Genotype{(code & 1u) != 0, (code & 2u) != 0}; }
+inline constexpr unsigned codeOf(Genotype genotype) { return unsigned(genotype.first) | unsigned(genotype.second) << 1; }
+
+// Bytes of one SNP block for `individuals` individuals.
+inline constexpr std::uint64_t bedBlockSize(std::uint64_t individuals) { return (individuals + 3) / 4; }
+
+// Reports "Error: something is up with reading the binary (.bed) SNP file!\n" and ends the run: the
+// input .bed ended before a block that is needed.
+[[noreturn]] void bedReadError();
