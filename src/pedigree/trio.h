@@ -24,6 +24,14 @@ public:
                             std::map<std::string, std::uint32_t>& subjectNumbers, std::ostream& famOut,
                             bool interactionMode);
 
+    // The pseudocontrols' genotypes of the current SNP from the trio's genotypes; appends the case's code
+    // and then the pseudocontrols' codes to the output .bed (generate/one_snp_rules.cpp).
+    void makePseudocontrolsOneSnp(std::int32_t pseudocontrolsPerTrio, bool cepg, std::ostream& bedOut, int& bedOutBits,
+                                  int& bedOutByte);
+    // The same for the two SNPs of an interaction run; appends the codes of the first SNP only
+    // (generate/two_snp_rules.cpp).
+    void makePseudocontrolsTwoSnps(bool cepg, std::ostream& bedOut, int& bedOutBits, int& bedOutByte);
+
     // Appends the genotypes of selector `snp` of every member to the info lists (output/info_file.cpp).
     void collectInfoGenotypes(std::int32_t snp);
     void writeInfoLines(std::ostream& out, const AlleleNames& alleleNames, bool infoFather, bool infoMother,
