@@ -1,4 +1,96 @@
-#include "app/pedigree_data.h"
+#include <array>
 
-// Not built yet.
-void PedigreeData::readFamilyFile() {}
+#include "app/pedigree_data.h"
+#include "app/report.h"
+#include "input/field_reader.h"
+#include "input/input_rules.h"
+
+std::int32_t sexCode(const std::string& sex) {
+    if (sex == "1") return 1;
+    if (sex == "2") return 2;
+    return 0;
+}
+
+bool isAffectedCode(const std::string& phenotype) { return phenotype == "2"; }
+
+namespace {
+enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype };
+
+// X as a percentage of N, printed " (P%)"; 0 of 0 prints as "nan".
+double percentage(std::uint32_t part, std::uint32_t total) { return double(part) / double(total) * 100; }
+
+void reportCount(const char* label, std::uint32_t count, double percent) {
+    report(label);
+    report(count);
+    report(" (");
+    report(percent);
+    report("%)");
+}
+}  // namespace
+
+void PedigreeData::readFamilyFile() {
+    // The proband file goes first, so that probands and their families get the lowest numbers.
+    if (!probandFileName.empty()) readProbandFile(probandFileName, pedigreeNumbers, subjectNumbers, probands);
+
+    std::uint32_t subjects = 0;
+    std::uint32_t males = 0;
+    std::uint32_t females = 0;
+    std::uint32_t unknownSex = 0;
+    std::uint32_t affected = 0;
+
+    FieldReader reader(famInput);
+    std::array<std::string, 6> fields;
+    std::string key;
+    for (;;) {
+        // A record is the next six fields; an incomplete last record is dropped.
+        bool complete = true;
+        for (std::string& field : fields)
+            if (!reader.next(field)) {
+                complete = false;
+                break;
+            }
+        if (!complete) break;
+
+        const std::string& familyId = fields[kFamilyId];
+        // Numbers in order of first mention: the family, the subject itself, its father, its mother.
+        const std::uint32_t pedigreeNumber = numberFor(pedigreeNumbers, familyId);
+        key.assign(familyId).append(1, '-').append(fields[kIndividualId]);
+        const std::uint32_t subjectNumber = numberFor(subjectNumbers, key);
+        std::uint32_t fatherNumber = 0;
+        if (fields[kFatherId] != "0") {
+            key.assign(familyId).append(1, '-').append(fields[kFatherId]);
+            fatherNumber = numberFor(subjectNumbers, key);
+        }
+        std::uint32_t motherNumber = 0;
+        if (fields[kMotherId] != "0") {
+            key.assign(familyId).append(1, '-').append(fields[kMotherId]);
+            motherNumber = numberFor(subjectNumbers, key);
+        }
+        const std::int32_t sex = sexCode(fields[kSex]);
+        const bool isAffected = isAffectedCode(fields[kPhenotype]);
+        if (isAffected) ++affected;
+
+        std::unique_ptr<Subject> subject = makeSubject(interactionMode, subjectNumber, fatherNumber, motherNumber, sex,
+                                                       isAffected, fields[kIndividualId]);
+        // The record's position is the position of its code in every block of the input .bed.
+        subject->recordIndex = std::uint32_t(subjectList.size());
+        subjectList.push_back(&addSubject(pedigrees, subjectNumber, std::move(subject), pedigreeNumber, familyId));
+
+        ++subjects;
+        if (sex == 1) ++males;
+        else if (sex == 2) ++females;
+        else ++unknownSex;
+    }
+
+    const double affectedPercent = percentage(affected, subjects);
+    report("\nNumber of subjects: ");
+    report(subjects);
+    reportCount("\n          Males: ", males, percentage(males, subjects));
+    reportCount("\n          Females: ", females, percentage(females, subjects));
+    reportCount("\n          Unknown sex: ", unknownSex, percentage(unknownSex, subjects));
+    reportCount("\n          Affected: ", affected, affectedPercent);
+    reportCount("\n          Unaffected: ", subjects - affected, 100 - affectedPercent);
+    report("\nNumber of SNPs: ");
+    report(numberOfSnps);
+    report("\n\n");
+}

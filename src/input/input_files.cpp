@@ -1,4 +1,84 @@
-#include "app/pedigree_data.h"
+#include <string>
 
-// Not built yet.
-void PedigreeData::readInputFiles() {}
+#include "app/file_names.h"
+#include "app/output_files.h"
+#include "app/pedigree_data.h"
+#include "app/report.h"
+#include "generate/bed_format.h"
+
+namespace {
+// The genotype column ranges of the info file: one block of two columns per SNP for each person,
+// after the four leading columns.
+void reportInfoColumns(std::uint64_t snpsPerBlock, bool infoFather, bool infoMother) {
+    const char* labels[3];
+    int blocks = 0;
+    if (infoFather) labels[blocks++] = "father";
+    if (infoMother) labels[blocks++] = "mother";
+    labels[blocks++] = "child/pseudocontrol";
+    for (int k = 1; k <= blocks; ++k) {
+        const std::uint64_t first = 4 + 2 * snpsPerBlock * std::uint64_t(k - 1) + 1;
+        const std::uint64_t last = 4 + 2 * snpsPerBlock * std::uint64_t(k);
+        report("          Columns " + std::to_string(first) + "-" + std::to_string(last) + ": " + labels[k - 1] +
+               " genotype info\n");
+    }
+}
+}  // namespace
+
+void PedigreeData::readInputFiles() {
+    const InputFileSet files = inputFileSet(inputFileName);
+
+    if (files.kind == InputFileSet::Kind::Compressed) {
+        reportError("gzipped files are not handled, please use a .bed file instead!\n");
+        exitWithError();
+    }
+
+    // A name ending in .bed (any letter case) is the genotype file itself; any other name is the
+    // prefix of the file set.
+    bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
+    if (!bedInput.is_open()) {
+        reportError("\nCannot read binary genotype file: ");
+        reportError(files.genotypeFileName);
+        reportError("!\n");
+        exitWithError();
+    }
+    char header[3];
+    bedInput.read(header, 3);
+    // A file too short to hold the header counts as one without the magic bytes.
+    if (bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
+        static_cast<unsigned char>(header[1]) != kBedMagic1) {
+        report("Detected an old version .bed file, please update this file using PLINK!\n");
+        bedInput.close();
+        exitWithError();
+    }
+    if (header[2] == 0x00) {
+        report("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
+        bedInput.close();
+        exitWithError();
+    }
+    bedBitPosition = 9;
+
+    famInput.open(files.familyFileName);
+    if (!famInput.is_open()) {
+        reportError("\nCannot read corresponding family file: ");
+        reportError(files.familyFileName);
+        reportError("!\n");
+        exitWithError();
+    }
+
+    readSnpFile();
+
+    if (infoFileWanted && (infoFather || infoMother)) {
+        if (!interactionMode && numberOfSnps > infoMaxSnps) {
+            reportError("\nNumber of SNPs (");
+            reportError(numberOfSnps);
+            reportError(") exceeds max allowed for info file (");
+            reportError(infoMaxSnps);
+            reportError(")!\n\n");
+            reportError("Change max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
+            exitWithError();
+        }
+        reportInfoColumns(interactionMode ? 2 : numberOfSnps, infoFather, infoMother);
+    }
+
+    readFamilyFile();
+}

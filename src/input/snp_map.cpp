@@ -1,4 +1,118 @@
-#include "app/pedigree_data.h"
+#include <array>
+#include <fstream>
 
-// Not built yet.
-void PedigreeData::readSnpFile() {}
+#include "app/file_names.h"
+#include "app/output_files.h"
+#include "app/pedigree_data.h"
+#include "app/report.h"
+#include "input/field_reader.h"
+#include "input/input_rules.h"
+
+bool isAllowedChromosome(const std::string& chromosome) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (chromosome.size() == 1) return chromosome[0] >= '1' && chromosome[0] <= '9';
+    if (chromosome.size() == 2 && digit(chromosome[1]))
+        return chromosome[0] == '1' || (chromosome[0] == '2' && chromosome[1] <= '2');
+    return false;
+}
+
+namespace {
+enum Field { kChromosome, kName, kDistance, kPosition, kAllele1, kAllele2 };
+
+void writeRecord(std::ofstream& out, const std::array<std::string, 6>& fields, std::string& line) {
+    line.clear();
+    for (const std::string& field : fields) {
+        line += field;
+        line += ' ';
+    }
+    line.back() = '\n';
+    out.write(line.data(), std::streamsize(line.size()));
+}
+
+[[noreturn]] void snpNotFound(const std::string& name) {
+    reportError("SNP not found with name: ");
+    reportError(name);
+    reportError("!\n");
+    exitWithError();
+}
+}  // namespace
+
+void PedigreeData::readSnpFile() {
+    const std::string mapFileName = inputFileSet(inputFileName).mapFileName;
+    std::ifstream in(mapFileName);
+    if (!in.is_open()) {
+        reportError("\nCannot read SNP file: ");
+        reportError(mapFileName);
+        reportError("!\n");
+        exitWithError();
+    }
+
+    const std::string outputMapFileName = outputFileSet(outputFileName).mapFileName;
+    std::ofstream out;
+    createOutputFile(out, outputMapFileName, false);
+
+    std::uint32_t snpCount = 0;
+    std::uint32_t matchedInteractionSnps = 0;
+    std::string previousSnpName;
+    std::array<std::string, 6> fields;  // a field the file's end left unread keeps its last value
+    std::string line;
+    const bool wantAlleleNames = infoFather || infoMother;
+    FieldReader reader(in);
+
+    for (;;) {
+        for (std::string& field : fields) reader.next(field);
+
+        // A name equal to the one just before it is the same SNP repeated: not counted, not copied.
+        if (fields[kName] != previousSnpName) {
+            const std::uint32_t n = ++snpCount;
+            if (interactionMode) {
+                if (snpNumber1 == n || fields[kName] == snpName1) {
+                    snpNumber1 = n;
+                    writeRecord(out, fields, line);
+                    ++matchedInteractionSnps;
+                }
+                if (snpNumber2 == n || fields[kName] == snpName2) {
+                    snpNumber2 = n;
+                    writeRecord(out, fields, line);
+                    ++matchedInteractionSnps;
+                }
+            } else {
+                writeRecord(out, fields, line);
+            }
+            if (wantAlleleNames) {
+                auto& names = alleleNames.emplace_hint(alleleNames.end(), n, std::map<std::uint32_t, std::string>{})
+                                  ->second;
+                names[0] = fields[kAllele1];
+                names[1] = fields[kAllele2];
+            }
+        }
+        previousSnpName = fields[kName];
+
+        if (!isAllowedChromosome(fields[kChromosome])) {
+            const std::string& code = fields[kChromosome];
+            reportError("Trivexa is not designed for use with chromosome " + code + "!\n\n");
+            reportError("Please remove all chromosome " + code + " SNPs from your input files!\n\n");
+            exitWithError();
+        }
+        // Tested after the record is handled, so a last record without a line end is still taken.
+        if (reader.reachedEnd()) break;
+    }
+
+    numberOfSnps = snpCount;
+
+    if (interactionMode) {
+        if (snpNumber1 == 0) snpNotFound(snpName1);
+        if (snpNumber2 == 0) snpNotFound(snpName2);
+        if (matchedInteractionSnps != 2) {
+            reportError("SNP numbers ");
+            reportError(snpNumber1);
+            reportError(" and ");
+            reportError(snpNumber2);
+            reportError(" are not valid!\n");
+            exitWithError();
+        }
+    }
+
+    in.close();
+    closeOutputFile(out, outputMapFileName);
+}
