@@ -14,13 +14,14 @@ std::uint32_t commandLineNumber(const std::string& text) {
 }
 
 bool parameterFileNumber(const std::string& text, std::uint32_t& number) {
-    if (text.empty() || text.size() > 10) return false;
+    if (text.empty()) return false;
+    // Leading zeros are digits like any other, so the length alone says nothing about the range.
     std::uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + std::uint64_t(c - '0');
+        if (value > UINT32_MAX) return false;
     }
-    if (value > UINT32_MAX) return false;
     number = std::uint32_t(value);
     return true;
 }

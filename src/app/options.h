@@ -35,5 +35,6 @@ Options readOptions(int argc, const char* const* argv);
 // Command-line numbers convert as strtol with base 10 does (leading blanks and a sign allowed, stops at
 // the first non-digit, 0 without digits), stored as an unsigned 32-bit value.
 std::uint32_t commandLineNumber(const std::string& text);
-// Parameter-file numbers must be decimal digits only, at most 4294967295.
+// Parameter-file numbers must be decimal digits only (leading zeros allowed), at most 4294967295;
+// false leaves `number` unchanged.
 bool parameterFileNumber(const std::string& text, std::uint32_t& number);

@@ -76,6 +76,8 @@ std::string unit(std::uint32_t count, const char* singular, const char* plural) 
 }  // namespace
 
 std::string runTimeText(double s) {
+    // A wall clock set back during the run gives a negative difference: report it as no time.
+    if (!(s > 0)) s = 0;
     const auto days = std::uint32_t(s / 86400);
     s -= days * 86400.0;
     const auto hours = std::uint32_t(s / 3600);
