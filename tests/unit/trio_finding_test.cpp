@@ -1,0 +1,293 @@
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/pedigree_data.h"
+#include "pedigree/pedigree_stats.h"
+
+namespace {
+
+PedigreeData makeData(bool allowExtraTrios) {
+    return PedigreeData("in", "out", "", allowExtraTrios, 1, 0, 0, "", "", false, "", false, false, 20);
+}
+
+// Numbers and stores proband lines ("FID IID") and then family-file lines ("FID IID FA MO SEX PHEN") the
+// way the input stage does: keys in order of first mention, parents when a record first names them.
+void addProbands(PedigreeData& data, const std::string& lines) {
+    std::istringstream in(lines);
+    std::string fid, iid;
+    while (in >> fid >> iid) {
+        const std::uint32_t subject = numberFor(data.subjectNumbers, fid + "-" + iid);
+        data.probands[numberFor(data.pedigreeNumbers, fid)].insert(subject);
+    }
+}
+
+void addRecords(PedigreeData& data, const std::string& lines) {
+    std::istringstream in(lines);
+    std::string fid, iid, fa, mo, sex, phen;
+    while (in >> fid >> iid >> fa >> mo >> sex >> phen) {
+        const std::uint32_t pedigree = numberFor(data.pedigreeNumbers, fid);
+        const std::uint32_t subject = numberFor(data.subjectNumbers, fid + "-" + iid);
+        const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, fid + "-" + fa);
+        const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, fid + "-" + mo);
+        auto made = makeSubject(false, subject, father, mother, sex == "1" ? 1 : sex == "2" ? 2 : 0, phen == "2", iid);
+        data.subjectList.push_back(&addSubject(data.pedigrees, subject, std::move(made), pedigree, fid));
+    }
+}
+
+// "FID:case(father,mother)" for every trio, in list order.
+std::vector<std::string> trioNames(const PedigreeData& data) {
+    std::vector<std::string> names;
+    for (const Trio& trio : data.trioList.trios)
+        names.push_back(trio.familyId + ":" + trio.child->individualId + "(" + trio.father->individualId + "," +
+                        trio.mother->individualId + ")");
+    return names;
+}
+
+struct Captured {
+    std::string out;
+    std::string err;
+};
+
+Captured runFindTrios(PedigreeData& data) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    data.findTrios();
+    Captured run;
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+std::string countsText(std::uint32_t trios, std::uint32_t withoutTrio) {
+    return "Number of trios used to create pseudocontrols: " + std::to_string(trios) +
+           "\nNumber of pedigrees with no pseudocontrols: " + std::to_string(withoutTrio) + "\n\n";
+}
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(TrioFindingRule, EachConditionOnTheCandidate) {
+    struct Case {
+        const char* label;
+        const char* records;  // the candidate is c
+        bool usedAsCase;
+        bool makesTrio;
+    } cases[] = {
+        {"eligible", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", false, true},
+        {"unaffected", "F c f m 1 1  F f 0 0 1 1  F m 0 0 2 1", false, false},
+        {"phenotype 2.0 is not affected", "F c f m 1 2.0  F f 0 0 1 1  F m 0 0 2 1", false, false},
+        {"already a case", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", true, false},
+        {"no father", "F c 0 m 1 2  F m 0 0 2 1", false, false},
+        {"no mother", "F c f 0 1 2  F f 0 0 1 1", false, false},
+        {"father has no record", "F c f m 1 2  F m 0 0 2 1", false, false},
+        {"mother has no record", "F c f m 1 2  F f 0 0 1 1", false, false},
+        {"parent -9 is an absent ID", "F c -9 m 1 2  F m 0 0 2 1", false, false},
+        {"parents' sex and affection do not matter", "F c f m 0 2  F f 0 0 2 2  F m 0 0 1 2", false, true},
+        {"father and mother the same subject", "F c p p 1 2  F p 0 0 1 1", false, true},
+    };
+    for (const Case& test : cases) {
+        PedigreeData data = makeData(false);
+        addRecords(data, test.records);
+        const Pedigree& pedigree = data.pedigrees.at(1);
+        Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
+        candidate.usedAsCase = test.usedAsCase;
+        auto trio = pedigree.makeTrio(candidate);
+        ASSERT_EQ(trio != nullptr, test.makesTrio) << test.label;
+        if (!trio) continue;
+        EXPECT_EQ(trio->familyId, "F") << test.label;
+        EXPECT_EQ(trio->child, &candidate) << test.label;
+        EXPECT_EQ(trio->father, pedigree.subjects.at(candidate.fatherNumber)) << test.label;
+        EXPECT_EQ(trio->mother, pedigree.subjects.at(candidate.motherNumber)) << test.label;
+        EXPECT_FALSE(candidate.usedAsCase) << test.label;  // the rule marks nothing
+    }
+}
+
+TEST(TrioFindingSearch, FirstEligibleBySubjectNumberNotByRecordOrder) {
+    // c2 is listed first, so c2 and its parents are numbered before c1, whose record comes later.
+    // The affected parent f is numbered after c2 too; with grandparents it could be a case itself.
+    const std::string records =
+        "F c2 f m 2 2\n"
+        "F f gf gm 1 2\n"
+        "F m 0 0 2 1\n"
+        "F c1 f m 1 2\n"
+        "F gf 0 0 1 1\n"
+        "F gm 0 0 2 1\n";
+    {
+        PedigreeData data = makeData(false);
+        addRecords(data, records);
+        Captured run = runFindTrios(data);
+        EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)"}));
+        EXPECT_TRUE(run.out.ends_with(countsText(1, 0))) << run.out;
+        EXPECT_EQ(run.err, "");
+        for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase);
+    }
+    {
+        PedigreeData data = makeData(true);
+        addRecords(data, records);
+        Captured run = runFindTrios(data);
+        EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)", "F:f(gf,gm)", "F:c1(f,m)"}));
+        EXPECT_TRUE(run.out.ends_with(countsText(3, 0))) << run.out;
+        for (const Trio& trio : data.trioList.trios) EXPECT_TRUE(trio.child->usedAsCase);
+    }
+}
+
+TEST(TrioFindingSearch, PedigreesInNumberOrderAndTheOnesWithoutTrioCounted) {
+    PedigreeData data = makeData(false);
+    addRecords(data,
+               "B c f m 1 2  B f 0 0 1 1  B m 0 0 2 1\n"
+               "A c f 0 1 2  A f 0 0 1 1\n"  // no mother: no trio
+               "C x 0 0 1 1\n"               // nobody affected
+               "A2 c f m 2 2  A2 f 0 0 1 1  A2 m 0 0 2 1\n");
+    Captured run = runFindTrios(data);
+    EXPECT_EQ(trioNames(data), (Names{"B:c(f,m)", "A2:c(f,m)"}));
+    EXPECT_EQ(run.out,
+              "Number of pedigrees: 4\nMean pedigree size: 2.25\n"
+              "Standard deviation of pedigree size: 0.957427\n\n" +
+                  countsText(2, 2));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(TrioFindingProbands, WithoutExtraTriosOnlyTheProbandsOfAFamilyAreCases) {
+    struct Case {
+        const char* label;
+        const char* probands;
+        Names trios;
+        std::uint32_t withoutTrio;
+    } cases[] = {
+        {"no proband file: first eligible of each family", "", {"F1:a(f,m)", "F2:c(f,m)"}, 0},
+        {"proband instead of the lower-numbered child", "F1 b", {"F1:b(f,m)", "F2:c(f,m)"}, 0},
+        {"two probands, the second without a mother", "F1 b\nF1 n", {"F1:b(f,m)", "F2:c(f,m)"}, 0},
+        {"only an unaffected proband: no trio for its family", "F1 f", {"F2:c(f,m)"}, 1},
+        {"a proband with an absent parent: no trio for its family", "F1 q", {"F2:c(f,m)"}, 1},
+        {"the family of a proband comes first", "F2 c", {"F2:c(f,m)", "F1:a(f,m)"}, 0},
+        {"both children, listed in reverse", "F1 b\nF1 a", {"F1:b(f,m)", "F1:a(f,m)", "F2:c(f,m)"}, 0},
+        {"a proband listed twice gives one trio", "F1 b\nF1 b", {"F1:b(f,m)", "F2:c(f,m)"}, 0},
+        {"a proband of a family with no records", "F9 z", {"F1:a(f,m)", "F2:c(f,m)"}, 0},
+    };
+    const std::string records =
+        "F1 a f m 1 2  F1 b f m 2 2  F1 f 0 0 1 1  F1 m 0 0 2 1  F1 n f 0 1 2  F1 q f x 1 2\n"
+        "F2 c f m 1 2  F2 f 0 0 1 1  F2 m 0 0 2 1\n";
+    for (const Case& test : cases) {
+        PedigreeData data = makeData(false);
+        addProbands(data, test.probands);
+        addRecords(data, records);
+        Captured run = runFindTrios(data);
+        EXPECT_EQ(trioNames(data), test.trios) << test.label;
+        EXPECT_TRUE(run.out.ends_with(countsText(std::uint32_t(test.trios.size()), test.withoutTrio)))
+            << test.label << "\n" << run.out;
+        for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase) << test.label;
+    }
+}
+
+TEST(TrioFindingProbands, WithExtraTriosProbandsFirstThenTheOthers) {
+    // Under extra trios probands change only the order: their families first, their probands first.
+    const std::string records =
+        "F1 a f m 1 2  F1 b f m 2 2  F1 c f m 2 2  F1 f 0 0 1 1  F1 m 0 0 2 1  F1 u f m 1 1\n"
+        "F2 d f m 1 2  F2 f 0 0 1 1  F2 m 0 0 2 1\n";
+    struct Case {
+        const char* probands;
+        Names trios;
+    } cases[] = {
+        {"", {"F1:a(f,m)", "F1:b(f,m)", "F1:c(f,m)", "F2:d(f,m)"}},
+        {"F2 d\nF1 c\nF1 b", {"F2:d(f,m)", "F1:c(f,m)", "F1:b(f,m)", "F1:a(f,m)"}},
+        {"F1 u\nF1 c\nF1 c", {"F1:c(f,m)", "F1:a(f,m)", "F1:b(f,m)", "F2:d(f,m)"}},
+    };
+    for (const Case& test : cases) {
+        PedigreeData data = makeData(true);
+        addProbands(data, test.probands);
+        addRecords(data, records);
+        Captured run = runFindTrios(data);
+        EXPECT_EQ(trioNames(data), test.trios) << test.probands;
+        EXPECT_TRUE(run.out.ends_with(countsText(4, 0))) << run.out;
+    }
+}
+
+TEST(TrioFindingProbands, WarningsInPedigreeAndSubjectNumberOrder) {
+    PedigreeData data = makeData(false);
+    // Numbers: F2-u 1, F1-p 2, F3-x 3, F1-n 4, F1-o 5, F1-ok 6; pedigrees F2 1, F1 2, F3 3.
+    addProbands(data, "F2 u  F1 p  F3 x  F1 n  F1 o  F1 ok  F1 o");
+    addRecords(data,
+               "F1 n f 0 1 2\n"    // no mother
+               "F1 o 0 0 2 2\n"    // neither parent: only the mother is named
+               "F1 p 0 m 2 2\n"    // no father
+               "F1 ok f m 1 2\n"   // parents named but without records: no warning, no trio
+               "F2 u f m 1 1\n");  // not affected
+    Captured run = runFindTrios(data);
+    EXPECT_EQ(run.err,
+              "Warning: proband subject F2-u is not affected!\n"
+              "Warning: proband subject F1-p has no father!\n"
+              "Warning: proband subject F1-n has no mother!\n"
+              "Warning: proband subject F1-o has no mother!\n"
+              "Warning: proband subject F3-x does not exist!\n");
+    EXPECT_TRUE(data.trioList.trios.empty());
+    EXPECT_TRUE(run.out.ends_with(countsText(0, 2))) << run.out;
+}
+
+TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
+    EXPECT_EXIT(
+        {
+            PedigreeData data = makeData(false);
+            addProbands(data, "F1 c  F1 gone");
+            addRecords(data, "F1 c f m 1 2  F1 f 0 0 1 1  F1 m 0 0 2 1");
+            data.findTrios();
+        },
+        testing::ExitedWithCode(1),
+        "^Warning: proband subject F1-gone does not exist!\nError: subject  not found in pedigree!\n$");
+}
+
+TEST(TrioFindingProbands, SubjectNameLooksTheNumberUp) {
+    const std::map<std::string, std::uint32_t> numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
+    EXPECT_EQ(getSubjectName(numbers, 1), "F1-b");
+    EXPECT_EQ(getSubjectName(numbers, 3), "F0-z");
+    EXPECT_EQ(getSubjectName(numbers, 4), "ID not found");
+    EXPECT_EQ(getSubjectName({}, 1), "ID not found");
+}
+
+TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
+    struct Case {
+        std::vector<std::uint32_t> sizes;
+        const char* expected;
+    } cases[] = {
+        {{3, 3, 4, 2}, "Number of pedigrees: 4\nMean pedigree size: 3\nStandard deviation of pedigree size: 0.816497\n\n"},
+        {{1, 2}, "Number of pedigrees: 2\nMean pedigree size: 1.5\nStandard deviation of pedigree size: 0.707107\n\n"},
+        {{2, 2, 2}, "Number of pedigrees: 3\nMean pedigree size: 2\nStandard deviation of pedigree size: 0\n\n"},
+        {{5}, "Number of pedigrees: 1\nMean pedigree size: 5\nStandard deviation of pedigree size: nan\n\n"},
+        {{}, "Number of pedigrees: 0\nMean pedigree size: nan\nStandard deviation of pedigree size: nan\n\n"},
+    };
+    for (const Case& test : cases) {
+        PedigreeMap pedigrees;
+        std::uint32_t subject = 0;
+        for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
+            for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
+                ++subject;
+                addSubject(pedigrees, subject, makeSubject(false, subject, 0, 0, 1, false, "s"), p + 1, "F");
+            }
+        testing::internal::CaptureStdout();
+        reportPedigreeStats(pedigrees);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), test.expected);
+    }
+}
+
+TEST(TrioFindingStats, ReplacedRecordsAndAbsentParentsDoNotCount) {
+    PedigreeData data = makeData(false);
+    // F1 holds c, m and the repeated f once; gf is named but has no record.
+    addRecords(data, "F1 c f m 1 2  F1 f gf 0 1 1  F1 m 0 0 2 1  F1 f 0 0 1 1\nF2 x 0 0 1 1\n");
+    Captured run = runFindTrios(data);
+    EXPECT_TRUE(run.out.starts_with("Number of pedigrees: 2\nMean pedigree size: 2\n"
+                                    "Standard deviation of pedigree size: 1.41421\n\n"))
+        << run.out;
+}
+
+TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
+    PedigreeMap pedigrees;
+    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.emplace_hint(pedigrees.end(), p, Pedigree(p, "F"));
+    testing::internal::CaptureStdout();
+    reportPedigreeStats(pedigrees);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Number of pedigrees: 1e+06\nMean pedigree size: 0\nStandard deviation of pedigree size: 0\n\n");
+}
