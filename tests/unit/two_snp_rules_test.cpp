@@ -1,0 +1,140 @@
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pedigree/trio.h"
+#include "support/fixture.h"
+
+namespace {
+// Genotypes written as the number of second alleles, 'm' for missing.
+Genotype g(char code) {
+    switch (code) {
+    case '0': return {false, false};
+    case '1': return {false, true};
+    case '2': return {true, true};
+    default: return kMissingGenotype;
+    }
+}
+
+char code(Genotype genotype) {
+    if (genotype.isMissing()) return 'm';
+    return char('0' + genotype.alleleSum());
+}
+
+// One interaction trio; the genotypes of each member are given as two characters, first SNP then
+// second SNP.
+struct InteractionTrio {
+    SubjectTwoSnps father{1, 0, 0, 1, false, "D1"};
+    SubjectTwoSnps mother{2, 0, 0, 2, false, "M1"};
+    SubjectTwoSnps child{3, 1, 2, 1, true, "C1"};
+    Trio trio{"F1", father, mother, child};
+
+    InteractionTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
+                    std::size_t pseudocontrols) {
+        set(father, fatherCodes);
+        set(mother, motherCodes);
+        set(child, childCodes);
+        for (std::size_t k = 1; k <= pseudocontrols; ++k)
+            trio.pseudocontrols.push_back(
+                std::make_unique<SubjectTwoSnps>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
+    }
+    static void set(Subject& subject, const std::string& codes) {
+        subject.setGenotype(g(codes[0]).first, g(codes[0]).second, 1);
+        subject.setGenotype(g(codes[1]).first, g(codes[1]).second, 2);
+    }
+    // The pseudocontrols' genotypes as "first/second" texts.
+    std::vector<std::string> pseudocontrolGenotypes() const {
+        std::vector<std::string> genotypes;
+        for (const auto& p : trio.pseudocontrols)
+            genotypes.push_back(std::string{code(p->getGenotype(1)), '/', code(p->getGenotype(2))});
+        return genotypes;
+    }
+};
+
+std::vector<std::string> repeated(const std::string& text, std::size_t count) {
+    return std::vector<std::string>(count, text);
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct RuleCase {
+    const char* name;
+    const char* father;
+    const char* mother;
+    const char* child;
+    bool cepg;
+    std::vector<std::string> pseudocontrols;
+    const char* bytes;  // the first SNP's block: the case's code, then the pseudocontrols'
+};
+
+// Father (0,1)/(0,1), mother (0,0)/(0,1), case (0,1)/(1,1): A = 0 0 1 1, B = 0 1 1 2; the case's pair
+// is the third entry of A with the fourth of B.
+const std::vector<std::string> kFirstPass = {"0/0", "0/1", "0/1", "0/2", "0/0", "0/1", "0/1", "0/2",
+                                             "1/0", "1/1", "1/1", "1/0", "1/1", "1/1", "1/2"};
+const std::vector<std::string> kAllPairs = {"0/0", "0/1", "0/1", "0/2", "0/0", "0/1", "0/1", "0/2",
+                                            "1/0", "1/1", "1/1", "1/2", "1/0", "1/1", "1/1", "1/2"};
+
+const RuleCase kRuleCases[] = {
+    {"ExampleTrio", "11", "01", "12", false, kFirstPass, "02 00 a8 aa"},
+    {"ExampleTrioCepg", "11", "01", "12", true, joined(kFirstPass, kAllPairs), "02 00 a8 aa 00 00 aa aa"},
+    // All combinations equal: only the very first pair is the case's.
+    {"AllHomozygous", "22", "22", "22", false, repeated("2/2", 15), "ff ff ff ff"},
+    {"MissingAtSecondSnpOnly", "11", "01", "1m", false, repeated("m/m", 15), "56 55 55 55"},
+    {"MissingAtSecondSnpOnlyCepg", "11", "01", "1m", true, repeated("m/m", 31), "56 55 55 55 55 55 55 55"},
+    {"FatherMissingAtFirstSnpOnly", "m1", "01", "12", false, repeated("m/m", 15), "56 55 55 55"},
+    {"CaseMissingAtFirstSnp", "11", "01", "m2", false, repeated("m/m", 15), "55 55 55 55"},
+    // Consistent at the first SNP; at the second, parents 0 and 0 cannot have a heterozygous case.
+    {"InconsistentAtSecondSnpOnly", "20", "10", "21", false, repeated("m/m", 15), "57 55 55 55"},
+    {"InconsistentAtFirstSnpOnly", "02", "02", "12", true, repeated("m/m", 31), "56 55 55 55 55 55 55 55"},
+};
+
+class TwoSnpRules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(TwoSnpRules, PseudocontrolGenotypesAndFirstSnpCodes) {
+    const RuleCase& c = GetParam();
+    InteractionTrio t(c.father, c.mother, c.child, c.cepg ? 31 : 15);
+    std::ostringstream out;
+    int bits = 0, byte = 0;
+    t.trio.makePseudocontrolsTwoSnps(c.cepg, out, bits, byte);
+    EXPECT_EQ(t.pseudocontrolGenotypes(), c.pseudocontrols);
+    EXPECT_EQ(hex(out.str()), c.bytes);
+    EXPECT_EQ(bits, 0);
+    EXPECT_EQ(byte, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoSnp, TwoSnpRules, testing::ValuesIn(kRuleCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+TEST(TwoSnpRulesWriter, ContinuesAPartlyFilledByte) {
+    // Two codes already in the writer: the trio's 16 codes end two codes into a fifth byte.
+    InteractionTrio t("11", "01", "12", 15);
+    std::ostringstream out;
+    int bits = 4, byte = 0xF0;  // two homozygous allele 2 codes
+    t.trio.makePseudocontrolsTwoSnps(false, out, bits, byte);
+    EXPECT_EQ(hex(out.str()), "2f 00 80 aa");
+    EXPECT_EQ(bits, 4);
+    EXPECT_EQ(byte, 0xA0);
+}
+
+void runRule(const char* father, const char* mother, const char* child, std::size_t pseudocontrols, bool cepg) {
+    InteractionTrio t(father, mother, child, pseudocontrols);
+    std::ostringstream out;
+    int bits = 0;
+    int byte = 0;
+    t.trio.makePseudocontrolsTwoSnps(cepg, out, bits, byte);
+}
+
+TEST(TwoSnpRulesDeathTest, TooFewPseudocontrolsEndTheRun) {
+    const std::string message = "Failed to create pseudocontrol for subjects D1, M1 and C1!\n";
+    EXPECT_EXIT(runRule("11", "01", "12", 14, false), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(runRule("11", "01", "12", 30, true), testing::ExitedWithCode(1), message);
+    // A trio that fails the check still needs all of its pseudocontrols.
+    EXPECT_EXIT(runRule("11", "01", "1m", 15, true), testing::ExitedWithCode(1), message);
+}
+}  // namespace
