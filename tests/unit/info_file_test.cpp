@@ -1,0 +1,150 @@
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "output/info_file.h"
+#include "pedigree/trio.h"
+
+namespace {
+// Genotypes as the number of second alleles, 'm' for missing.
+Genotype g(char code) {
+    switch (code) {
+    case '0': return {false, false};
+    case '1': return {false, true};
+    case '2': return {true, true};
+    default: return kMissingGenotype;
+    }
+}
+
+AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
+    AlleleNames table;
+    for (std::uint32_t k = 0; k < perSnp.size(); ++k) table[k + 1] = {{0, perSnp[k].first}, {1, perSnp[k].second}};
+    return table;
+}
+
+// One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
+// through collectInfoGenotypes, SNP by SNP, as the driver does.
+struct InfoTrio {
+    SubjectOneSnp father{1, 0, 0, 1, false, "D1"};
+    SubjectOneSnp mother{2, 0, 0, 2, false, "M1"};
+    SubjectOneSnp child{3, 1, 2, 1, true, "C1"};
+    Trio trio{"F1", father, mother, child};
+
+    InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
+             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1) {
+        trio.setId = setId;
+        for (std::size_t k = 1; k <= pseudocontrolCodes.size(); ++k)
+            trio.pseudocontrols.push_back(
+                std::make_unique<SubjectOneSnp>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
+        for (std::size_t snp = 0; snp < childCodes.size(); ++snp) {
+            set(father, fatherCodes[snp]);
+            set(mother, motherCodes[snp]);
+            set(child, childCodes[snp]);
+            for (std::size_t k = 0; k < pseudocontrolCodes.size(); ++k)
+                set(*trio.pseudocontrols[k], pseudocontrolCodes[k][snp]);
+            trio.collectInfoGenotypes(1);
+        }
+    }
+    static void set(Subject& subject, char code) { subject.setGenotype(g(code).first, g(code).second, 1); }
+
+    std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg) const {
+        std::ostringstream out;
+        trio.writeInfoLines(out, alleleNames, infoFather, infoMother, cepg);
+        return out.str();
+    }
+};
+
+TEST(InfoFileLines, EachOptionFormChoosesItsBlocks) {
+    // Father heterozygous / homozygous allele 2, mother homozygous allele 2 / heterozygous, case
+    // homozygous allele 1 / missing, one pseudocontrol heterozygous / homozygous allele 1.
+    const InfoTrio t("12", "21", "0m", {"10"});
+    const AlleleNames alleles = names({{"A", "G"}, {"C", "T"}});
+    struct Case {
+        bool infoFather, infoMother;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, false, "F1 C1 C1 1\nF1 C1-pseudo-1 C1 1\n"},
+        {true, false, "F1 C1 C1 1 A G T T A A 0 0\nF1 C1-pseudo-1 C1 1 A G T T A G C C\n"},
+        {false, true, "F1 C1 C1 1 G G C T A A 0 0\nF1 C1-pseudo-1 C1 1 G G C T A G C C\n"},
+        {true, true, "F1 C1 C1 1 A G T T G G C T A A 0 0\nF1 C1-pseudo-1 C1 1 A G T T G G C T A G C C\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.lines(alleles, c.infoFather, c.infoMother, false), c.expected)
+            << "father " << c.infoFather << ", mother " << c.infoMother;
+}
+
+TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
+    // Father homozygous allele 1, mother homozygous allele 2: a line in parent order reads A A G G.
+    const AlleleNames alleles = names({{"A", "G"}});
+    struct Case {
+        std::size_t pseudocontrols;
+        bool cepg;
+        std::size_t inOrder;  // pseudocontrols shown with the parents in order, the rest exchanged
+    };
+    const Case cases[] = {{3, true, 1}, {7, true, 3}, {31, true, 15}, {3, false, 3}, {15, false, 15}};
+    for (const Case& c : cases) {
+        const InfoTrio t("0", "2", "1", std::vector<std::string>(c.pseudocontrols, "m"), 4);
+        std::string expected = "F1 C1 C1 4 A A G G A G\n";
+        for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
+            expected += "F1 C1-pseudo-" + std::to_string(k) + " C1 4" + (k <= c.inOrder ? " A A G G" : " G G A A") +
+                        " 0 0\n";
+        EXPECT_EQ(t.lines(alleles, true, true, c.cepg), expected) << c.pseudocontrols << " pseudocontrols";
+    }
+}
+
+TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps) {
+    SubjectTwoSnps father{1, 0, 0, 1, false, "D1"};
+    SubjectTwoSnps mother{2, 0, 0, 2, false, "M1"};
+    SubjectTwoSnps child{3, 1, 2, 1, true, "C1"};
+    Trio trio{"F1", father, mother, child};
+    trio.setId = 2;
+    for (int k = 1; k <= 31; ++k)
+        trio.pseudocontrols.push_back(
+            std::make_unique<SubjectTwoSnps>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
+    father.setGenotype(false, false, 1);
+    father.setGenotype(true, true, 2);
+    mother.setGenotype(false, true, 1);
+    mother.setGenotype(false, true, 2);
+    child.setGenotype(false, true, 1);
+    child.setGenotype(true, true, 2);
+    for (auto& p : trio.pseudocontrols) {
+        p->setGenotype(false, false, 1);
+        p->setGenotype(true, false, 2);
+    }
+    trio.collectInfoGenotypes(1);
+    trio.collectInfoGenotypes(2);
+    EXPECT_EQ(trio.fatherInfo, (std::vector<bool>{false, false, true, true}));
+
+    // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
+    AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
+    const AlleleNames pair = interactionAlleleNames(map, 7, 3);
+    std::ostringstream out;
+    trio.writeInfoLines(out, pair, true, false, true);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<std::string> all;
+    while (std::getline(lines, line)) all.push_back(line);
+    ASSERT_EQ(all.size(), 32u);
+    EXPECT_EQ(all[0], "F1 C1 C1 2 G G C C G T C C");
+    EXPECT_EQ(all[15], "F1 C1-pseudo-15 C1 2 G G C C G G 0 0");
+    EXPECT_EQ(all[16], "F1 C1-pseudo-16 C1 2 G T A C G G 0 0");
+
+    // The same SNP twice names both pairs after it.
+    const AlleleNames same = interactionAlleleNames(map, 3, 3);
+    EXPECT_EQ(getAlleleNames(same, 1), getAlleleNames(same, 2));
+    EXPECT_EQ(getAlleleNames(same, 2).second, "T");
+}
+
+TEST(InfoFileLines, SnpWithoutAlleleNamesShowsNoData) {
+    using Names = std::pair<std::string, std::string>;
+    EXPECT_EQ(getAlleleNames({}, 1), (Names{"NoData ", "NoData"}));
+    std::ostringstream out;
+    // SNP 1 named, SNP 2 not: heterozygous, homozygous allele 2, then missing, which needs no names.
+    writeInfoGenotypes(out, names({{"A", "G"}}), {false, true, false, true, true, false});
+    EXPECT_EQ(out.str(), " A G NoData  NoData 0 0");
+}
+}  // namespace
