@@ -1,1 +1,142 @@
-int main() { return 0; }
+// Writes a synthetic PLINK file set for timing runs:
+//
+//   make_bench_data PREFIX TRIOS SNPS [SEED]
+//
+// gives PREFIX.bed, PREFIX.bim, PREFIX.fam and PREFIX.cases.txt (the family and individual IDs of the
+// cases, one per line, for subsetting the same individuals with other tools). Family k (from 1) has
+// the records father, mother and affected child, in this order; genotypes follow allele frequencies
+// that vary by SNP, children get one allele from each parent, and about one genotype in 64 is
+// missing. The same arguments always give the same files.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// xorshift64*: fast, and the same numbers on every platform.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545F4914F6CDD1DULL;
+    }
+};
+
+constexpr unsigned kHomozygous1 = 0, kMissing = 1, kHeterozygous = 2, kHomozygous2 = 3;
+
+// A parent's code from 6 random bits under an allele-2 frequency of p / 8 (p from 1 to 4); one value
+// of 64 is missing.
+unsigned parentCode(unsigned bits, unsigned p) {
+    if (bits == 63) return kMissing;
+    const double q = p / 8.0;
+    const double x = bits / 63.0;
+    if (x < (1 - q) * (1 - q)) return kHomozygous1;
+    if (x < (1 - q) * (1 - q) + 2 * q * (1 - q)) return kHeterozygous;
+    return kHomozygous2;
+}
+
+unsigned transmitted(unsigned code, unsigned bit) {
+    switch (code) {
+    case kHomozygous1: return 0;
+    case kHomozygous2: return 1;
+    default: return bit;  // heterozygous or missing: either allele
+    }
+}
+
+// The codes of one family (father in bits 0-1, mother 2-3, child 4-5) from 20 random bits, for each
+// of four allele frequencies: 4 x 2^20 entries, built once.
+std::vector<std::uint8_t> familyTable() {
+    std::vector<std::uint8_t> table(std::size_t(4) << 20);
+    for (unsigned p = 1; p <= 4; ++p)
+        for (unsigned r = 0; r < (1u << 20); ++r) {
+            const unsigned father = parentCode(r & 63, p);
+            const unsigned mother = parentCode((r >> 6) & 63, p);
+            const unsigned alleles = transmitted(father, (r >> 12) & 1) + transmitted(mother, (r >> 13) & 1);
+            const unsigned child = ((r >> 14) & 63) == 63 ? kMissing
+                                   : alleles == 0         ? kHomozygous1
+                                   : alleles == 1         ? kHeterozygous
+                                                          : kHomozygous2;
+            table[(std::size_t(p - 1) << 20) | r] = std::uint8_t(father | mother << 2 | child << 4);
+        }
+    return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        std::cerr << "usage: make_bench_data PREFIX TRIOS SNPS [SEED]\n";
+        return 1;
+    }
+    const std::string prefix = argv[1];
+    const std::uint64_t trios = std::strtoull(argv[2], nullptr, 10);
+    const std::uint64_t snps = std::strtoull(argv[3], nullptr, 10);
+    const std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
+
+    {
+        std::ofstream fam(prefix + ".fam");
+        std::ofstream cases(prefix + ".cases.txt");
+        for (std::uint64_t k = 1; k <= trios; ++k) {
+            fam << "FAM" << k << " F" << k << " 0 0 1 1\n"
+                << "FAM" << k << " M" << k << " 0 0 2 1\n"
+                << "FAM" << k << " C" << k << " F" << k << " M" << k << ' ' << (k % 2 ? 1 : 2) << " 2\n";
+            cases << "FAM" << k << " C" << k << '\n';
+        }
+        if (!fam || !cases) return 1;
+    }
+    {
+        std::ofstream bim(prefix + ".bim");
+        std::string text;
+        for (std::uint64_t s = 1; s <= snps; ++s) {
+            text += std::to_string(s % 22 + 1);
+            text += " rs";
+            text += std::to_string(s);
+            text += " 0 ";
+            text += std::to_string(s * 100);
+            text += s % 2 ? " A G\n" : " C T\n";
+            if (text.size() > (1u << 20)) {
+                bim << text;
+                text.clear();
+            }
+        }
+        bim << text;
+        if (!bim) return 1;
+    }
+
+    const std::vector<std::uint8_t> table = familyTable();
+    std::FILE* bed = std::fopen((prefix + ".bed").c_str(), "wb");
+    if (!bed) return 1;
+    const unsigned char header[3] = {0x6C, 0x1B, 0x01};
+    std::fwrite(header, 1, 3, bed);
+    const std::size_t individuals = std::size_t(trios) * 3;
+    std::vector<unsigned char> block((individuals + 3) / 4);
+    Random random{seed * 0x9E3779B97F4A7C15ULL + 1};
+    for (std::uint64_t s = 0; s < snps; ++s) {
+        const std::uint8_t* frequency = table.data() + ((s % 4) << 20);
+        std::uint64_t pending = 0;  // codes not yet stored, the oldest in the low bits
+        unsigned bits = 0;
+        unsigned char* out = block.data();
+        std::uint64_t draw = 0;
+        for (std::uint64_t k = 0; k < trios; ++k) {
+            if (k % 3 == 0) draw = random.next();
+            pending |= std::uint64_t(frequency[draw & 0xFFFFF]) << bits;
+            draw >>= 20;
+            bits += 6;
+            while (bits >= 8) {
+                *out++ = static_cast<unsigned char>(pending);
+                pending >>= 8;
+                bits -= 8;
+            }
+        }
+        if (bits > 0) *out = static_cast<unsigned char>(pending);
+        std::fwrite(block.data(), 1, block.size(), bed);
+    }
+    return std::fclose(bed) == 0 ? 0 : 1;
+}
