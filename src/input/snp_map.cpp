@@ -80,8 +80,8 @@ void PedigreeData::readSnpFile() {
                 writeRecord(out, fields, line);
             }
             if (wantAlleleNames) {
-                auto& names = alleleNames.emplace_hint(alleleNames.end(), n, std::map<std::uint32_t, std::string>{})
-                                  ->second;
+                auto& names =
+                    alleleNames.emplace_hint(alleleNames.end(), n, std::map<std::uint32_t, std::string>{})->second;
                 names[0] = fields[kAllele1];
                 names[1] = fields[kAllele2];
             }

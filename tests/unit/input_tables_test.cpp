@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/pedigree_data.h"
+#include "app/report.h"
+#include "support/cli.h"
+#include "support/fixture.h"
+
+// The tables that reading the input file set leaves in PedigreeData.
+
+namespace {
+
+struct Inputs {
+    std::string fam = "";
+    std::string bim = "";       // empty: the fixture's default map, one line per genotype block
+    std::string probands = "";  // written as pro.txt and named when not empty
+    bool interaction = false;
+    bool infoFather = false;
+};
+
+// Writes the file set (all genotypes 0), reads it with the screen output off and returns the data.
+std::unique_ptr<PedigreeData> readInputs(const TempDir& dir, const Inputs& inputs, std::size_t snps = 2) {
+    std::size_t records = 0;
+    {
+        std::istringstream in(inputs.fam);
+        std::string field;
+        while (in >> field) ++records;
+        records /= 6;
+    }
+    writeFileSet(dir.path(), "in", {inputs.fam, inputs.bim, std::vector<std::string>(snps, std::string(records, '0'))});
+    std::string proband;
+    if (!inputs.probands.empty()) {
+        dir.write("pro.txt", inputs.probands);
+        proband = (dir / "pro.txt").string();
+    }
+    auto data =
+        std::make_unique<PedigreeData>((dir / "in.bed").string(), (dir / "out").string(), proband, false,
+                                       inputs.interaction ? 15 : 1, 0, inputs.interaction ? 2 : 0, "", "", false,
+                                       inputs.infoFather ? (dir / "info").string() : "", inputs.infoFather, false, 20);
+    if (inputs.interaction) data->snpNumber1 = 1;
+    const bool screen = showOnScreen;
+    showOnScreen = false;
+    data->readInputFiles();
+    showOnScreen = screen;
+    return data;
+}
+
+using Numbers = std::map<std::string, std::uint32_t>;
+
+}  // namespace
+
+TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed) {
+    TempDir dir;
+    // The child 3 of F1 comes before its parents; F2 is named by the proband file only; the parent
+    // "-9" of F3 never has a record.
+    auto data = readInputs(dir, {"F1 3 1 2 1 2\n"
+                                 "F1 1 0 0 1 1\n"
+                                 "F3 7 -9 0 2 2\n"
+                                 "F1 2 0 0 2 1\n",
+                                 "", "F1 3\nF2 5\tF1 1\n"});
+
+    EXPECT_EQ(data->subjectNumbers,
+              (Numbers{{"F1-3", 1}, {"F2-5", 2}, {"F1-1", 3}, {"F1-2", 4}, {"F3-7", 5}, {"F3--9", 6}}));
+    EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"F1", 1}, {"F2", 2}, {"F3", 3}}));
+    EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
+
+    ASSERT_EQ(data->subjectList.size(), 4u);
+    struct Expected {
+        std::uint32_t number, father, mother;
+        std::int32_t sex;
+        bool affected;
+        const char* id;
+    };
+    const Expected expected[] = {
+        {1, 3, 4, 1, true, "3"}, {3, 0, 0, 1, false, "1"}, {5, 6, 0, 2, true, "7"}, {4, 0, 0, 2, false, "2"}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Subject& subject = *data->subjectList[k];
+        EXPECT_EQ(subject.number, expected[k].number) << k;
+        EXPECT_EQ(subject.fatherNumber, expected[k].father) << k;
+        EXPECT_EQ(subject.motherNumber, expected[k].mother) << k;
+        EXPECT_EQ(subject.sex, expected[k].sex) << k;
+        EXPECT_EQ(subject.affected, expected[k].affected) << k;
+        EXPECT_FALSE(subject.usedAsCase) << k;
+        EXPECT_EQ(subject.individualId, expected[k].id) << k;
+        EXPECT_EQ(subject.recordIndex, k);
+        EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&subject), nullptr) << k;
+    }
+
+    // F2 has a number but no pedigree; the pedigrees hold their subjects by number.
+    ASSERT_EQ(data->pedigrees.size(), 2u);
+    const Pedigree& f1 = data->pedigrees.at(1);
+    EXPECT_EQ(f1.familyId, "F1");
+    EXPECT_EQ(f1.subjects.size(), 3u);
+    EXPECT_EQ(f1.subjects.at(3), data->subjectList[1]);
+    EXPECT_EQ(data->pedigrees.at(3).familyId, "F3");
+    EXPECT_EQ(data->pedigrees.count(2), 0u);
+}
+
+TEST(InputTables, RepeatedRecordReplacesTheFirstInItsPedigreeButBothStayInFileOrder) {
+    TempDir dir;
+    auto data = readInputs(dir, {"f 1 0 0 1 1\nF 1 0 0 1 1\nf 1 0 0 2 2\n"});
+
+    // Family IDs differing in letter case are two families.
+    EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"f", 1}, {"F", 2}}));
+    ASSERT_EQ(data->subjectList.size(), 3u);
+    EXPECT_EQ(data->subjectList[0]->number, 1u);
+    EXPECT_EQ(data->subjectList[2]->number, 1u);
+    EXPECT_EQ(data->subjectList[2]->recordIndex, 2u);
+    const Pedigree& f = data->pedigrees.at(1);
+    ASSERT_EQ(f.subjects.size(), 1u);
+    EXPECT_EQ(f.subjects.at(1), data->subjectList[2]);
+    // The displaced subject is still alive for the genotype reading.
+    EXPECT_EQ(data->subjectList[0]->sex, 1);
+}
+
+TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
+    TempDir dir;
+    auto data = readInputs(dir, {"F 1 0 0 1 1\nF 2 0 0 2 2\n", "", "", true});
+    ASSERT_EQ(data->subjectList.size(), 2u);
+    for (const Subject* subject : data->subjectList) EXPECT_NE(dynamic_cast<const SubjectTwoSnps*>(subject), nullptr);
+    EXPECT_EQ(data->snpNumber1, 1u);
+    EXPECT_EQ(data->snpNumber2, 2u);
+}
+
+TEST(InputTables, AlleleNamesOfEveryCountedSnpOnlyWithParentColumns) {
+    const std::string bim = "1 a 0 1 A C\n1 a 0 1 G T\n2 b 0 2 AT G\n1 a 0 3 C -\n";
+    TempDir dir;
+    auto withInfo = readInputs(dir, {"F 1 0 0 1 1\n", bim, "", false, true}, 3);
+    EXPECT_EQ(withInfo->numberOfSnps, 3u);
+    EXPECT_EQ(withInfo->alleleNames,
+              (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "AT"}, {1, "G"}}}, {3, {{0, "C"}, {1, "-"}}}}));
+
+    TempDir plain;
+    EXPECT_TRUE(readInputs(plain, {"F 1 0 0 1 1\n", bim}, 3)->alleleNames.empty());
+}
+
+TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
+    TempDir dir;
+    auto data = readInputs(dir, {"F 1 0 0 1 1\n"});
+    EXPECT_EQ(data->bedBitPosition, 9);
+    EXPECT_EQ(data->bedInput.tellg(), std::streampos(3));
+}
