@@ -482,16 +482,23 @@ TEST(InputStageBadInput, BinaryGarbageNeverCrashes) {
         const char* what;
         std::string fam;
         std::string bim;
+        int status;
+        std::string errorStart;
     };
     for (const Case& c :
-         {Case{"garbage family file", garbage, defaultBim(1)}, Case{"garbage map file", kTrioFam, garbage},
-          Case{"long fields", "F " + longField + " 0 0 1 2\n", "1 " + longField + " 0 1 A C\n"},
-          Case{"thousands of fields on a line", manyFields, defaultBim(1)}}) {
+         {Case{"garbage family file", garbage, defaultBim(1), 0, ""},
+          Case{"garbage map file", kTrioFam, garbage, 1, "Trivexa is not designed for use with chromosome "},
+          Case{"long fields", "F " + longField + " 0 0 1 2\n", "1 " + longField + " 0 1 A C\n", 0, ""},
+          Case{"thousands of fields on a line", manyFields, defaultBim(1), 0, ""}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         writeFileSet(dir.path(), "in", {c.fam, c.bim, {std::string(40000, '0')}});
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"});
-        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out.substr(0, kBanner.size()), kBanner);
+        EXPECT_EQ(run.err.substr(0, c.errorStart.size()), c.errorStart);
+        if (c.errorStart.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
     }
 }
