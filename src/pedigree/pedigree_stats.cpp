@@ -5,20 +5,31 @@
 
 #include "app/report.h"
 
-void checkProband(const PedigreeMap& pedigrees, std::uint32_t probandNumber,
-                  const std::map<std::string, std::uint32_t>& subjectNumbers) {
-    const Subject* proband = nullptr;
-    for (const auto& [number, pedigree] : pedigrees) {
-        auto found = pedigree.subjects.find(probandNumber);
-        if (found != pedigree.subjects.end()) {
-            proband = found->second;
-            break;
-        }
-    }
+ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees,
+                             const std::map<std::string, std::uint32_t>& subjectNumbers) {
+    // try_emplace keeps the first entry: the lowest pedigree number, the first key in key order.
+    for (const auto& [number, pedigree] : pedigrees)
+        for (const auto& [subjectNumber, subject] : pedigree.subjects) subjects_.try_emplace(subjectNumber, subject);
+    keys_.reserve(subjectNumbers.size());
+    for (const auto& [key, number] : subjectNumbers) keys_.try_emplace(number, &key);
+}
+
+const Subject* ProbandLookup::subject(std::uint32_t subjectNumber) const {
+    auto found = subjects_.find(subjectNumber);
+    return found == subjects_.end() ? nullptr : found->second;
+}
+
+const std::string* ProbandLookup::key(std::uint32_t subjectNumber) const {
+    auto found = keys_.find(subjectNumber);
+    return found == keys_.end() ? nullptr : found->second;
+}
+
+void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber) {
+    const Subject* proband = lookup.subject(probandNumber);
     if (proband && proband->affected && proband->fatherNumber != 0 && proband->motherNumber != 0) return;
 
     reportError("Warning: proband subject ");
-    reportError(getSubjectName(subjectNumbers, probandNumber));
+    reportError(getSubjectName(lookup, probandNumber));
     if (!proband)
         reportError(" does not exist!\n");
     else if (!proband->affected)
@@ -29,10 +40,9 @@ void checkProband(const PedigreeMap& pedigrees, std::uint32_t probandNumber,
         reportError(" has no father!\n");
 }
 
-std::string getSubjectName(const std::map<std::string, std::uint32_t>& subjectNumbers, std::uint32_t subjectNumber) {
-    for (const auto& [key, number] : subjectNumbers)
-        if (number == subjectNumber) return key;
-    return "ID not found";
+std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNumber) {
+    const std::string* key = lookup.key(subjectNumber);
+    return key ? *key : "ID not found";
 }
 
 void reportPedigreeStats(const PedigreeMap& pedigrees) {

@@ -3,18 +3,36 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "pedigree/pedigree.h"
+
+// What the proband checks need to know of a subject number, looked up once for all probands (a walk of
+// every pedigree and of the whole numbering map per proband would take minutes for large studies).
+// A number can stand in more than one pedigree, since the key texts "A-B" + "-" + "C" and "A" + "-" +
+// "B-C" are the same: the subject is the one of the first pedigree, by ascending number, that holds it.
+class ProbandLookup {
+public:
+    ProbandLookup(const PedigreeMap& pedigrees, const std::map<std::string, std::uint32_t>& subjectNumbers);
+
+    // The subject with this number in the first pedigree that holds it; nullptr when none does.
+    const Subject* subject(std::uint32_t subjectNumber) const;
+    // The first key text, in key order, recorded under this number; nullptr when there is none.
+    const std::string* key(std::uint32_t subjectNumber) const;
+
+private:
+    std::unordered_map<std::uint32_t, const Subject*> subjects_;
+    std::unordered_map<std::uint32_t, const std::string*> keys_;
+};
 
 // Warns (through the error channel) about a proband that cannot be the case of a trio: one that no
 // pedigree holds, one not affected, one without a mother or without a father. Prints nothing for a
 // usable proband.
-void checkProband(const PedigreeMap& pedigrees, std::uint32_t probandNumber,
-                  const std::map<std::string, std::uint32_t>& subjectNumbers);
+void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber);
 
-// The key text (family ID-individual ID) recorded under `subjectNumber`, the first in key order;
-// "ID not found" when no key has that number.
-std::string getSubjectName(const std::map<std::string, std::uint32_t>& subjectNumbers, std::uint32_t subjectNumber);
+// The key text (family ID-individual ID) recorded under `subjectNumber`; "ID not found" when no key has
+// that number.
+std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNumber);
 
 // Prints the number of pedigrees and the mean and sample standard deviation of their sizes.
 void reportPedigreeStats(const PedigreeMap& pedigrees);

@@ -43,8 +43,11 @@ bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {
 }
 
 void PedigreeData::findTrios() {
-    for (const auto& [pedigreeNumber, probandNumbers] : probands)
-        for (std::uint32_t probandNumber : probandNumbers) checkProband(pedigrees, probandNumber, subjectNumbers);
+    if (!probands.empty()) {
+        const ProbandLookup lookup(pedigrees, subjectNumbers);
+        for (const auto& [pedigreeNumber, probandNumbers] : probands)
+            for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
+    }
 
     std::uint32_t pedigreesWithoutTrio = 0;
     for (const auto& [number, pedigree] : pedigrees)

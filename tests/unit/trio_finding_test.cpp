@@ -242,10 +242,24 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
 
 TEST(TrioFindingProbands, SubjectNameLooksTheNumberUp) {
     const std::map<std::string, std::uint32_t> numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
-    EXPECT_EQ(getSubjectName(numbers, 1), "F1-b");
-    EXPECT_EQ(getSubjectName(numbers, 3), "F0-z");
-    EXPECT_EQ(getSubjectName(numbers, 4), "ID not found");
-    EXPECT_EQ(getSubjectName({}, 1), "ID not found");
+    const ProbandLookup lookup(PedigreeMap{}, numbers);
+    EXPECT_EQ(getSubjectName(lookup, 1), "F1-b");
+    EXPECT_EQ(getSubjectName(lookup, 3), "F0-z");
+    EXPECT_EQ(getSubjectName(lookup, 4), "ID not found");
+    EXPECT_EQ(getSubjectName(ProbandLookup(PedigreeMap{}, {}), 1), "ID not found");
+}
+
+TEST(TrioFindingProbands, AKeyTextSharedByTwoFamiliesIsCheckedInTheFirstPedigree) {
+    // "A-B" + "-" + "C" and "A" + "-" + "B-C" are one key, so one number stands in both pedigrees.
+    PedigreeData data = makeData(false);
+    // Both lines are proband 1, listed for family A (pedigree 1) and for family A-B (pedigree 2); the
+    // check of each looks at the subject of pedigree A, not at the unaffected one of A-B.
+    addProbands(data, "A B-C  A-B C");
+    addRecords(data, "A B-C 0 0 1 2\nA-B C 0 0 1 1\n");
+    Captured run = runFindTrios(data);
+    EXPECT_EQ(run.err,
+              "Warning: proband subject A-B-C has no mother!\n"
+              "Warning: proband subject A-B-C has no mother!\n");
 }
 
 TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
