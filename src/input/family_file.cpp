@@ -77,12 +77,9 @@ void PedigreeData::readFamilyFile() {
         subjectList.push_back(&addSubject(pedigrees, subjectNumber, std::move(subject), pedigreeNumber, familyId));
 
         ++subjects;
-        if (sex == 1)
-            ++males;
-        else if (sex == 2)
-            ++females;
-        else
-            ++unknownSex;
+        if (sex == 1) ++males;
+        else if (sex == 2) ++females;
+        else ++unknownSex;
     }
 
     const double affectedPercent = percentage(affected, subjects);
