@@ -29,11 +29,15 @@ start=$(date +%s.%N)
 echo "  done in $(echo "$(date +%s.%N) - $start" | bc) s; in.bed is $(stat -c %s in.bed) bytes"
 cat in.bed in.bim in.fam >/dev/null  # into the page cache
 
+# Every run starts without its outputs: truncating a large old output costs the file system time that
+# belongs to no program.
+outputs=(pc3 pc1 pc3cepg)
 names=("trivexa -pc3" "trivexa -pc1" "trivexa -pc3 -cepg")
 commands=("$trivexa -i in.bed -o pc3 -pc3 -so"
           "$trivexa -i in.bed -o pc1 -pc1 -so"
           "$trivexa -i in.bed -o pc3cepg -pc3 -cepg -so")
 if command -v plink1.9 >/dev/null; then
+    outputs+=(plink_subset)
     names+=("plink1.9 --keep --make-bed")
     commands+=("plink1.9 --bfile in --keep in.cases.txt --make-bed --out plink_subset --silent")
 fi
@@ -42,6 +46,7 @@ fi
 echo
 printf '%-30s %12s\n' "command" "peak memory"
 for i in "${!commands[@]}"; do
+    rm -f "${outputs[$i]}".*
     peak=$(/usr/bin/time -f '%M' ${commands[$i]} 2>&1 >/dev/null | tail -1)
     printf '%-30s %9s KB\n' "${names[$i]}" "$peak"
 done
@@ -49,13 +54,16 @@ echo
 
 if command -v hyperfine >/dev/null; then
     args=()
-    for i in "${!commands[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
+    for i in "${!commands[@]}"; do
+        args+=(-n "${names[$i]}" --prepare "rm -f ${outputs[$i]}.*" "${commands[$i]}")
+    done
     hyperfine --warmup 1 --runs "$runs" "${args[@]}"
 else
     printf '%-30s %10s  (best of %s runs, wall clock)\n' "command" "time" "$runs"
     for i in "${!commands[@]}"; do
         best=
         for ((r = 0; r < runs; ++r)); do
+            rm -f "${outputs[$i]}".*
             t=$(/usr/bin/time -f '%e' ${commands[$i]} 2>&1 >/dev/null | tail -1)
             if [[ -z $best ]] || (($(echo "$t < $best" | bc))); then best=$t; fi
         done

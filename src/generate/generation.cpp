@@ -84,6 +84,7 @@ void singleSnpRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte,
     const std::size_t blocksPerChunk = std::max<std::size_t>(1, kChunkBytes / blockSize);
     std::vector<unsigned char> input(blocksPerChunk * blockSize);
     std::vector<unsigned char> output(useTable ? blocksPerChunk * outputSize : 0);
+    std::vector<unsigned char> codes(useTable ? 4 * blockSize : 0);
     std::streambuf& bedInput = *data.bedInput.rdbuf();
 
     for (std::uint32_t done = 0; done < data.numberOfSnps;) {
@@ -96,7 +97,8 @@ void singleSnpRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte,
         for (std::size_t b = 0; b < complete; ++b) {
             const unsigned char* block = input.data() + b * blockSize;
             if (useTable) {
-                packOneSnpBlock(table, block, records, out);
+                spreadCodes(block, blockSize, codes.data());
+                packOneSnpBlock(table, codes.data(), records, out);
                 out += outputSize;
                 if (collectInfo) storeTrioGenotypes(data.trioList.trios, records, table, block);
             } else {

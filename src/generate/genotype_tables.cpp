@@ -1,5 +1,7 @@
 #include "generate/genotype_tables.h"
 
+#include <cstring>
+
 #include "generate/bed_format.h"
 #include "generate/one_snp_rules.h"
 
@@ -20,40 +22,55 @@ OneSnpTable makeOneSnpTable(std::int32_t pseudocontrolsPerTrio, bool cepg) {
 }
 
 namespace {
-template <unsigned Width>
-void packWords(const std::uint16_t* words, const unsigned char* in, const TrioRecords* trio, const TrioRecords* end,
-               unsigned char* out) {
-    // Whole trios go into a 64-bit accumulator; every 32 bits are stored as four bytes.
-    std::uint64_t pending = 0;
-    unsigned bits = 0;
-    for (; trio != end; ++trio) {
-        const unsigned index = tripleIndex(codeAt(in, trio->father), codeAt(in, trio->mother), codeAt(in, trio->child));
-        pending |= std::uint64_t(words[index]) << bits;
-        bits += Width;
-        if (bits >= 32) {
-            out[0] = static_cast<unsigned char>(pending);
-            out[1] = static_cast<unsigned char>(pending >> 8);
-            out[2] = static_cast<unsigned char>(pending >> 16);
-            out[3] = static_cast<unsigned char>(pending >> 24);
-            out += 4;
-            pending >>= 32;
-            bits -= 32;
-        }
+// The four codes of each possible input byte, one per byte, the first individual first.
+struct CodeSpread {
+    std::array<std::array<unsigned char, 4>, 256> codes;
+    CodeSpread() {
+        for (unsigned byte = 0; byte < 256; ++byte)
+            for (unsigned k = 0; k < 4; ++k) codes[byte][k] = static_cast<unsigned char>((byte >> (2 * k)) & 3u);
     }
-    for (; bits > 0; bits = bits > 8 ? bits - 8 : 0) {
-        *out++ = static_cast<unsigned char>(pending);
-        pending >>= 8;
+};
+const CodeSpread kCodeSpread;
+
+inline unsigned tripleAt(const unsigned char* codes, const TrioRecords& trio) {
+    return tripleIndex(codes[trio.father], codes[trio.mother], codes[trio.child]);
+}
+
+// Each trio's word is stored on its own, so that the trios of a block do not wait for each other.
+void packBytes(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio,
+               const TrioRecords* end, unsigned char* out) {
+    for (; trio != end; ++trio) *out++ = static_cast<unsigned char>(words[tripleAt(codes, *trio)]);
+}
+
+void packWords(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio,
+               const TrioRecords* end, unsigned char* out) {
+    for (; trio != end; ++trio, out += 2) {
+        const unsigned word = words[tripleAt(codes, *trio)];
+        out[0] = static_cast<unsigned char>(word);
+        out[1] = static_cast<unsigned char>(word >> 8);
     }
+}
+
+// Two trios of four bits share a byte; an odd last trio leaves the high half 0.
+void packHalfBytes(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio,
+                   const TrioRecords* end, unsigned char* out) {
+    for (; end - trio >= 2; trio += 2)
+        *out++ = static_cast<unsigned char>(words[tripleAt(codes, trio[0])] | words[tripleAt(codes, trio[1])] << 4);
+    if (trio != end) *out = static_cast<unsigned char>(words[tripleAt(codes, *trio)]);
 }
 }  // namespace
 
-void packOneSnpBlock(const OneSnpTable& table, const unsigned char* inputBlock, const std::vector<TrioRecords>& trios,
+void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned char* codes) {
+    for (std::size_t b = 0; b < blockSize; ++b, codes += 4) std::memcpy(codes, kCodeSpread.codes[block[b]].data(), 4);
+}
+
+void packOneSnpBlock(const OneSnpTable& table, const unsigned char* codes, const std::vector<TrioRecords>& trios,
                      unsigned char* out) {
     const TrioRecords* begin = trios.data();
     const TrioRecords* end = begin + trios.size();
     switch (table.codesPerTrio) {
-    case 2: packWords<4>(table.words.data(), inputBlock, begin, end, out); break;
-    case 4: packWords<8>(table.words.data(), inputBlock, begin, end, out); break;
-    case 8: packWords<16>(table.words.data(), inputBlock, begin, end, out); break;
+    case 2: packHalfBytes(table.words.data(), codes, begin, end, out); break;
+    case 4: packBytes(table.words.data(), codes, begin, end, out); break;
+    case 8: packWords(table.words.data(), codes, begin, end, out); break;
     }
 }

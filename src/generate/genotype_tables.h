@@ -43,8 +43,12 @@ inline std::size_t outputBlockSize(const OneSnpTable& table, std::size_t trios) 
     return (trios * table.codesPerTrio + 3) / 4;
 }
 
-// Writes the output block of one SNP into `out` (outputBlockSize bytes): for each trio in order its
-// table word, the codes packed without gaps and the last byte padded with 0 bits. The table has 2, 4
-// or 8 codes per trio.
-void packOneSnpBlock(const OneSnpTable& table, const unsigned char* inputBlock, const std::vector<TrioRecords>& trios,
+// Spreads the codes of an input block of `blockSize` bytes over one byte per individual: `codes` gets
+// 4 * blockSize bytes, the padding codes of the last byte included.
+void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned char* codes);
+
+// Writes the output block of one SNP into `out` (outputBlockSize bytes) from the spread codes of its
+// input block: for each trio in order its table word, the codes packed without gaps and the last byte
+// padded with 0 bits. The table has 2, 4 or 8 codes per trio.
+void packOneSnpBlock(const OneSnpTable& table, const unsigned char* codes, const std::vector<TrioRecords>& trios,
                      unsigned char* out);

@@ -100,7 +100,9 @@ TEST(GenotypeTables, PackedBlocksEqualTheReferencePathOnRandomTrios) {
 
             const OneSnpTable table = makeOneSnpTable(variant.pseudocontrolsPerTrio, variant.cepg);
             std::string packed(outputBlockSize(table, records.size()) + 1, '\x5a');  // one guard byte
-            packOneSnpBlock(table, block.data(), records, reinterpret_cast<unsigned char*>(packed.data()));
+            std::vector<unsigned char> codes(4 * block.size());
+            spreadCodes(block.data(), block.size(), codes.data());
+            packOneSnpBlock(table, codes.data(), records, reinterpret_cast<unsigned char*>(packed.data()));
             EXPECT_EQ(packed.back(), '\x5a') << "wrote past the block";
             packed.pop_back();
             EXPECT_EQ(hex(packed), hex(reference.str()))
