@@ -1,0 +1,438 @@
+// End-to-end cases of the run control: options from the command line and from a parameter file, the
+// banner and usage text, the parameter echo, the option checks, the info-file description and the
+// check that no output overwrites an input. A row per case; each runs the built binary in a fresh folder.
+//
+// Runs that pass the option checks name an input that does not exist, so that the first stage stops
+// them at once and all that they print is the run control's own.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/cli.h"
+
+// Rows name only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The usage text after the banner (kBanner lives in another file, so it is joined at run time).
+const std::string kUsageText =
+    "Usage:\n\t ./trivexa [options] inputFile\n"
+    " or ./trivexa -pf parameterfile\n\n"
+    "Options:\n"
+    "  -i filename         -- input filename\n"
+    "  -o filename         -- output filename\n"
+    "  -pc1                -- one pseudocontrol per trio\n"
+    "  -pc3                -- three pseudocontrols per trio\n"
+    "  -pc15               -- 15 pseudocontrols per trio (2 SNP interaction only)\n"
+    "  -snpnos snp1 snp2   -- SNP numbers of pair to create 15 pseudocontrols per trio\n"
+    "  -snpnames snp1 snp2 -- as above using SNP names\n"
+    "  -cepg               -- use CEPG giving 3, 7 and 31 pseudos for -pc1, 3 and 15\n"
+    "  -info info.dat      -- output info file\n"
+    "  -info-fa info.dat   -- output info file with father+child genotypes\n"
+    "  -info-ma info.dat   -- output info file with mother+child genotypes\n"
+    "  -info-fama info.dat -- output info file with father+mother+child genotypes\n"
+    "  -info-maxsnps n     -- max number of SNPs allowed in info file (default=20)\n"
+    "  -pro                -- proband filename\n"
+    "  -xtrio              -- allow extra trios\n"
+    "  -log                -- log filename\n"
+    "  -so                 -- suppress output to screen\n\n"
+    "Default options:\n"
+    "  -pc1\n\n";
+
+std::string usage() { return kBanner + kUsageText; }
+
+const std::string kOnePseudocontrol = "Number of pseudocontrols per trio: 1\n";
+
+// The banner and the parameter echo; `rest` is what follows the "Log file: " line.
+std::string echo(const std::string& input, const std::string& output, const std::string& log,
+                 const std::string& rest = kOnePseudocontrol) {
+    return kBanner + "Parameters:\nInput file: " + input + "\nOutput file: " + output + "\nLog file: " + log + "\n" +
+           rest;
+}
+
+std::string infoDescription(const std::string& name) {
+    return "\nInfo file: " + name +
+           "\n"
+           "          Column 1: family ID\n"
+           "          Column 2: individual ID\n"
+           "          Column 3: corresponding case ID\n"
+           "          Column 4: pseudocontrol set ID\n";
+}
+
+const std::string kCheck15 = "\nThe 15 pseudocontrol option is only available for 2 SNP interaction pseudocontrols!\n";
+const std::string kCheck3 = "\nThe 3 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
+const std::string kCheck1 = "\nThe 1 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
+const std::string kCheckBoth = "\nCannot set SNPs for interaction using both numbers and names!\n";
+const std::string kCepg = "Using Conditional on Exchangeable Parental Genotypes (CEPG)\n";
+
+// Every entry under `root` with its content (a link with its target), by relative path.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return entries;
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string parameterFile;  // written as params.txt when not empty
+    int status = 1;
+    std::string out;      // standard output
+    std::string err;      // standard error
+    std::string log;      // the log file's name; empty: the run creates no file at all
+    std::string logText;  // empty: standard output followed by standard error
+};
+
+// The first stage's message for an input .bed that does not exist.
+std::string noInput(const std::string& bed) { return "\nCannot read binary genotype file: " + bed + "!\n"; }
+const std::string kNoInput = noInput("in.bed");
+
+void runCases(const std::vector<RunCase>& cases) {
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (!c.parameterFile.empty()) dir.write("params.txt", c.parameterFile);
+        const auto before = snapshot(dir.path());
+        const RunResult result = runTrivexa(dir.path(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+
+        auto after = snapshot(dir.path());
+        if (!c.log.empty()) {
+            ASSERT_TRUE(after.count(c.log)) << "no log file " << c.log;
+            EXPECT_EQ(after[c.log], c.logText.empty() ? c.out + c.err : c.logText);
+            after.erase(c.log);
+        }
+        EXPECT_EQ(after, before) << "the run created or changed other files";
+    }
+}
+
+TEST(RunControlCommandLine, StartAndReading) {
+    const std::string inOut = echo("in.bed", "out", "out.log");
+    runCases({
+        {.name = "no arguments: banner and usage, no log", .args = {}, .out = usage()},
+        {.name = "log name from the output name",
+         .args = {"-i", "in.bed", "-o", "out"},
+         .out = inOut,
+         .err = kNoInput,
+         .log = "out.log"},
+        {.name = "-log names the log",
+         .args = {"-i", "in.bed", "-o", "out.bed", "-log", "run.txt"},
+         .out = echo("in.bed", "out.bed", "run.txt"),
+         .err = kNoInput,
+         .log = "run.txt"},
+        {.name = "unrecognised switch",
+         .args = {"-i", "in.bed", "-o", "out", "-x"},
+         .out = kBanner,
+         .err = "Unrecognised command line switch: -x\n\n"},
+        {.name = "option names are whole and case-sensitive",
+         .args = {"-i", "in.bed", "-O", "out"},
+         .out = kBanner,
+         .err = "Unrecognised command line switch: -O\n\n"},
+        {.name = "no joined values",
+         .args = {"-i=in.bed"},
+         .out = kBanner,
+         .err = "Unrecognised command line switch: -i=in.bed\n\n"},
+        {.name = "a lone dash is an unrecognised switch",
+         .args = {"-i", "in.bed", "-"},
+         .out = kBanner,
+         .err = "Unrecognised command line switch: -\n\n"},
+        {.name = "-pf after the first argument is no option",
+         .args = {"-i", "in.bed", "-pf", "params.txt"},
+         .out = kBanner,
+         .err = "Unrecognised command line switch: -pf\n\n"},
+        {.name = "the banner of an unrecognised switch honours an earlier -so",
+         .args = {"-so", "-pcx"},
+         .err = "Unrecognised command line switch: -pcx\n\n"},
+        {.name = "a bare word ends the reading",
+         .args = {"-i", "in.bed", "-o", "out", "word", "-so", "-x"},
+         .out = inOut,
+         .err = kNoInput,
+         .log = "out.log"},
+        {.name = "an empty argument ends the reading",
+         .args = {"-i", "in.bed", "-o", "out", "", "-so"},
+         .out = inOut,
+         .err = kNoInput,
+         .log = "out.log"},
+        {.name = "a bare input name first: nothing is read",
+         .args = {"in.bed", "-o", "out"},
+         .out = usage(),
+         .err = "\nInput file not set!\n\n"},
+        {.name = "input not set, log from the output name",
+         .args = {"-o", "out"},
+         .out = usage(),
+         .err = "\nInput file not set!\n\n",
+         .log = "out.log",
+         .logText = "\nInput file not set!\n\n" + usage()},
+        {.name = "output not set, no log option: no log file",
+         .args = {"-i", "in.bed"},
+         .out = usage(),
+         .err = "\nOutput file not set!\n\n"},
+        {.name = "output not set with -log",
+         .args = {"-i", "in.bed", "-log", "run.log"},
+         .out = usage(),
+         .err = "\nOutput file not set!\n\n",
+         .log = "run.log",
+         .logText = "\nOutput file not set!\n\n" + usage()},
+        {.name = "a value missing at the end leaves the variable unchanged",
+         .args = {"-i", "in.bed", "-o"},
+         .out = usage(),
+         .err = "\nOutput file not set!\n\n"},
+        {.name = "a value may begin with a dash",
+         .args = {"-i", "in.bed", "-o", "-so"},
+         .out = echo("in.bed", "-so", "-so.log"),
+         .err = kNoInput,
+         .log = "-so.log"},
+        {.name = "-so: nothing on the screen, all in the log",
+         .args = {"-so", "-i", "in.bed", "-o", "out"},
+         .err = kNoInput,
+         .log = "out.log",
+         .logText = inOut + kNoInput},
+        {.name = "-so: option check errors still on the error stream",
+         .args = {"-i", "in.bed", "-o", "out", "-so", "-pc15"},
+         .err = kCheck15,
+         .log = "out.log",
+         .logText = echo("in.bed", "out", "out.log", "Number of pseudocontrols per trio: 15\n") + kCheck15},
+        {.name = "a compressed input name names no input files",
+         .args = {"-i", "data.gz", "-o", "out", "-log", "data.gz.bim"},
+         .out = echo("data.gz", "out", "data.gz.bim"),
+         .err = "gzipped files are not handled, please use a .bed file instead!\n",
+         .log = "data.gz.bim"},
+    });
+}
+
+TEST(RunControlCommandLine, EchoAndOptionChecks) {
+    // A run with input in.bed and output out, the given options added; `rest` is the echo after the
+    // "Log file: " line, `message` the error that ends the run.
+    const auto run = [](const char* name, std::vector<std::string> extra, const std::string& rest,
+                        const std::string& message) {
+        std::vector<std::string> args{"-i", "in.bed", "-o", "out"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCase{.name = name,
+                       .args = args,
+                       .out = echo("in.bed", "out", "out.log", rest),
+                       .err = message,
+                       .log = "out.log"};
+    };
+    const std::string pc15 = "Number of pseudocontrols per trio: 15\n";
+    runCases({
+        run("SNP numbers without -pc15 fail check 3", {"-snpnos", "4", "7"},
+            "Interaction using SNP numbers 4 and 7\n" + kOnePseudocontrol, kCheck1),
+        run("a second SNP number 0 requests no interaction", {"-pc15", "-snpnos", "4", "0"}, pc15, kCheck15),
+        run("a single SNP name at the end requests no interaction", {"-pc15", "-snpnames", "rs1"}, pc15, kCheck15),
+        run("words that are no numbers give 0", {"-pc15", "-snpnos", "rs1", "rs2"}, pc15, kCheck15),
+        run("numbers as strtol reads them; numbers and names fail check 4",
+            {"-pc15", "-snpnos", " 12abc", "-7", "-snpnames", "rs1", "rs2"},
+            "Interaction using SNP numbers 12 and 4294967289\nInteraction using SNP names rs1 and rs2\n" + pc15,
+            kCheckBoth),
+        run("-pc3 with CEPG and SNP names fail check 2", {"-pc3", "-cepg", "-snpnames", "rs1", "rs2"},
+            "Interaction using SNP names rs1 and rs2\nNumber of pseudocontrols per trio: 3 + 4 = 7\n" + kCepg, kCheck3),
+        run("the last count wins", {"-pc3", "-pc1", "-snpnos", "1", "2"},
+            "Interaction using SNP numbers 1 and 2\n" + kOnePseudocontrol, kCheck1),
+        run("-pc15 with CEPG", {"-cepg", "-pc15", "-snpnames", "a", "b", "-snpnos", "2", "1"},
+            "Interaction using SNP numbers 2 and 1\nInteraction using SNP names a and b\n"
+            "Number of pseudocontrols per trio: 15 + 16 = 31\n" +
+                kCepg,
+            kCheckBoth),
+        run("-pc1 with CEPG", {"-cepg"}, "Number of pseudocontrols per trio: 1 + 2 = 3\n" + kCepg, kNoInput),
+        run("-pc3 with CEPG", {"-pc3", "-cepg"}, "Number of pseudocontrols per trio: 3 + 4 = 7\n" + kCepg, kNoInput),
+        run("a first SNP number alone requests nothing", {"-snpnos", "5", "0"}, kOnePseudocontrol, kNoInput),
+        run("interaction by names", {"-pc15", "-snpnames", "rs7", "rs9"},
+            "Interaction using SNP names rs7 and rs9\n" + pc15, kNoInput),
+        run("proband file and extra trios", {"-xtrio", "-pro", "pro.txt"},
+            kOnePseudocontrol + "Proband file: pro.txt\nAllowing extra trios\n", kNoInput),
+        run("info file description", {"-info", "info.txt"}, kOnePseudocontrol + infoDescription("info.txt"), kNoInput),
+        run("the last info name wins", {"-info-fa", "a.txt", "-info-ma", "b.txt"},
+            kOnePseudocontrol + infoDescription("b.txt"), kNoInput),
+        run("-info-fa as the last argument: no info file", {"-info-fa"}, kOnePseudocontrol, kNoInput),
+    });
+}
+
+TEST(RunControlParameterFile, Reading) {
+    const std::vector<std::string> pf{"-pf", "params.txt"};
+    const std::string inOut = echo("in.bed", "out", "out.log");
+    const auto badNumber = [&](const char* name, const std::string& text, const std::string& option,
+                               const std::string& word) {
+        return RunCase{.name = name,
+                       .args = pf,
+                       .parameterFile = text,
+                       .out = kBanner,
+                       .err = "Invalid number in parameter file for " + option + ": " + word + "\n\n"};
+    };
+    const std::string numbers = echo("in.bed", "out", "out.log",
+                                     "Interaction using SNP numbers 7 and 12\nInteraction using SNP names a and b\n"
+                                     "Number of pseudocontrols per trio: 15\n");
+    runCases({
+        {.name = "plain words skipped, tabs and CR LF, last word without line end",
+         .args = pf,
+         .parameterFile = "Trivexa settings for the study\r\n-i\tin.bed  -o out\r\n\n-so",
+         .err = kNoInput,
+         .log = "out.log",
+         .logText = inOut + kNoInput},
+        {.name = "a lone dash is a plain word",
+         .args = pf,
+         .parameterFile = "- -i in.bed - -o out",
+         .out = inOut,
+         .err = kNoInput,
+         .log = "out.log"},
+        {.name = "arguments after the file name are ignored",
+         .args = {"-pf", "params.txt", "-x", "-so"},
+         .parameterFile = "-i in.bed -o out\n",
+         .out = inOut,
+         .err = kNoInput,
+         .log = "out.log"},
+        {.name = "-pf inside a parameter file",
+         .args = pf,
+         .parameterFile = "-i in.bed\n-pf other.txt\n",
+         .out = kBanner,
+         .err = "Unrecognised option: -pf\n\n"},
+        {.name = "unrecognised option after -so",
+         .args = pf,
+         .parameterFile = "-so -o out -cepg3",
+         .err = "Unrecognised option: -cepg3\n\n"},
+        {.name = "-pf alone", .args = {"-pf"}, .out = kBanner, .err = "Cannot read parameter file: !\n"},
+        {.name = "a missing parameter file",
+         .args = {"-pf", "missing.txt", "-i", "in.bed"},
+         .out = kBanner,
+         .err = "Cannot read parameter file: missing.txt!\n"},
+        {.name = "a value missing at the end of the file",
+         .args = pf,
+         .parameterFile = "-i in.bed -o",
+         .out = usage(),
+         .err = "\nOutput file not set!\n\n"},
+        {.name = "a second SNP number missing at the end of the file",
+         .args = pf,
+         .parameterFile = "-i in.bed -o out -pc15 -snpnos 4\n",
+         .out = echo("in.bed", "out", "out.log", "Number of pseudocontrols per trio: 15\n"),
+         .err = kCheck15,
+         .log = "out.log"},
+        {.name = "-info-maxsnps without a value at the end",
+         .args = pf,
+         .parameterFile = "-i in.bed -o out -info-maxsnps",
+         .out = inOut,
+         .err = kNoInput,
+         .log = "out.log"},
+        {.name = "numbers with leading zeros and the largest number",
+         .args = pf,
+         .parameterFile = "-i in.bed -o out -info-maxsnps 4294967295 -pc15 -snpnames a b -snpnos 007 0000000000012",
+         .out = numbers,
+         .err = kCheckBoth,
+         .log = "out.log"},
+        badNumber("a word that is no number", "-i in.bed -o out -snpnos 4 x7\n", "-snpnos", "x7"),
+        badNumber("a signed number", "-o out -snpnos +4 7", "-snpnos", "+4"),
+        badNumber("a negative number", "-snpnos 4 -7", "-snpnos", "-7"),
+        badNumber("a number above the range", "-info-maxsnps 4294967296", "-info-maxsnps", "4294967296"),
+        badNumber("a fraction", "-info-maxsnps 2.5", "-info-maxsnps", "2.5"),
+        {.name = "a bad number after -so",
+         .args = pf,
+         .parameterFile = "-so -info-maxsnps 20x",
+         .err = "Invalid number in parameter file for -info-maxsnps: 20x\n\n"},
+    });
+}
+
+// An output that names an input or another output ends the run before anything is printed or any file
+// is created or truncated.
+TEST(RunControlOverwrite, OutputsNeverOverwrite) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+        std::string parameterFile = "";
+    } cases[] = {
+        {"-o equal to the input prefix",
+         {"-i", "data.bed", "-o", "data"},
+         "\nOutput file data.bim would overwrite input file data.bim!\n"},
+        {"-o equal to the input name",
+         {"-i", "data.bed", "-o", "data.bed"},
+         "\nOutput file data.bim would overwrite input file data.bim!\n"},
+        {"an input given as a prefix",
+         {"-i", "data", "-o", "out", "-log", "data.bed"},
+         "\nOutput file data.bed would overwrite input file data.bed!\n"},
+        {"-log equal to an input",
+         {"-i", "data.bed", "-o", "out", "-log", "data.fam"},
+         "\nOutput file data.fam would overwrite input file data.fam!\n"},
+        {"the log comes before the output file set",
+         {"-i", "data.bed", "-o", "data", "-log", "data.fam"},
+         "\nOutput file data.fam would overwrite input file data.fam!\n"},
+        {"-log equal to the parameter file",
+         {"-pf", "params.txt"},
+         "\nOutput file params.txt would overwrite input file params.txt!\n",
+         "-i in.bed -o out -log params.txt"},
+        {"the info file equal to the proband file",
+         {"-i", "in.bed", "-o", "out", "-pro", "pro.txt", "-info", "pro.txt"},
+         "\nOutput file pro.txt would overwrite input file pro.txt!\n"},
+        {"two spellings of one file",
+         {"-i", "data.bed", "-o", "out", "-log", "./sub/../data.bim"},
+         "\nOutput file ./sub/../data.bim would overwrite input file data.bim!\n"},
+        {"a symbolic link to an input",
+         {"-i", "data.bed", "-o", "out", "-log", "link.txt"},
+         "\nOutput file link.txt would overwrite input file data.fam!\n"},
+        {"a hard link to an input",
+         {"-i", "data.bed", "-o", "out", "-info-fa", "hard.txt"},
+         "\nOutput file hard.txt would overwrite input file data.bim!\n"},
+        {"inputs are tested in order",
+         {"-i", "data.bed", "-pro", "./data.fam", "-o", "out", "-log", "sub/../data.fam"},
+         "\nOutput file sub/../data.fam would overwrite input file data.fam!\n"},
+        {"every input before any pair of outputs",
+         {"-i", "data.bed", "-o", "out", "-log", "out.bim", "-info", "data.fam"},
+         "\nOutput file data.fam would overwrite input file data.fam!\n"},
+        {"-log equal to an output",
+         {"-i", "in.bed", "-o", "out", "-log", "out.fam"},
+         "\nOutput files out.fam and out.fam are the same file!\n"},
+        {"the earlier output is named first",
+         {"-i", "in.bed", "-o", "out", "-info", "./out.bed"},
+         "\nOutput files out.bed and ./out.bed are the same file!\n"},
+        {"pairs are tested in order",
+         {"-i", "in.bed", "-o", "out", "-log", "out.bim", "-info", "./out.bim"},
+         "\nOutput files out.bim and out.bim are the same file!\n"},
+        {"an output linked to another",
+         {"-i", "in.bed", "-o", "old", "-info", "alias.txt"},
+         "\nOutput files old.fam and alias.txt are the same file!\n"},
+        {"tested before the input name",
+         {"-o", "out", "-log", "out.bim"},
+         "\nOutput files out.bim and out.bim are the same file!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("data.bed", std::string("\x6c\x1b\x01\x0b", 4));
+        dir.write("data.bim", "1 rs1 0 100 A G\n");
+        dir.write("data.fam", "F1 1 0 0 1 1\nF1 2 0 0 2 1\n");
+        dir.write("data.log", "an earlier log\n");
+        dir.write("pro.txt", "F1 1\n");
+        dir.write("old.fam", "F9 9 0 0 1 2\n");
+        if (!c.parameterFile.empty()) dir.write("params.txt", c.parameterFile);
+        fs::create_directory(dir / "sub");
+        fs::create_symlink("data.fam", dir / "link.txt");
+        fs::create_hard_link(dir / "data.bim", dir / "hard.txt");
+        fs::create_symlink("old.fam", dir / "alias.txt");
+        const auto before = snapshot(dir.path());
+
+        const RunResult result = runTrivexa(dir.path(), c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(snapshot(dir.path()), before) << "a file was created or changed";
+    }
+}
+
+}  // namespace

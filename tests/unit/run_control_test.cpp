@@ -1,0 +1,294 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/file_names.h"
+#include "app/options.h"
+#include "app/pedigree_data.h"
+#include "app/report.h"
+
+namespace {
+
+TEST(RunControlRunTime, TextForSeconds) {
+    const double day = 86400;
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "less than one second"},
+        {0.9, "less than one second"},
+        {-5, "less than one second"},  // wall clock set back during the run
+        {1, "1 second"},
+        {1.9, "1 second"},
+        {59, "59 seconds"},
+        {60, "1 minute"},
+        {61, "1 minute and 1 second"},
+        {125, "2 minutes and 5 seconds"},
+        {3600, "1 hour"},
+        {3601, "1 hour and 1 second"},
+        {3660, "1 hour and 1 minute"},
+        {3661, "1 hour, 1 minute and 1 second"},
+        {7260, "2 hours and 1 minute"},
+        {day, "1 day"},
+        {day + 7, "1 day and 7 seconds"},
+        {day + 60, "1 day and 1 minute"},
+        {day + 3600, "1 day and 1 hour"},
+        {day + 3601, "1 day, 1 hour and 1 second"},
+        {day + 3660, "1 day, 1 hour and 1 minute"},
+        {day + 3661, "1 day, 1 hour, 1 minute and 1 second"},
+        {day + 61, "1 day, 1 minute and 1 second"},
+        {2 * day + 3 * 3600, "2 days and 3 hours"},
+        {3 * day + 2 * 3600 + 2 * 60 + 2, "3 days, 2 hours, 2 minutes and 2 seconds"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runTimeText(c.seconds), c.text) << c.seconds << " seconds";
+}
+
+TEST(RunControlLogName, DerivedFromTheOutputName) {
+    const struct {
+        const char* output;
+        const char* log;
+    } cases[] = {
+        {"out", "out.log"},
+        {"out.bed", "out.log"},
+        {"a.b.c", "a.b.log"},
+        {"x.", "x.log"},
+        {".out", ".out.log"},  // the first character is never taken as the dot
+        {".", "..log"},
+        {"a", "a.log"},
+        {"dir.old/out", "dir.log"},  // the last dot may stand in a folder name
+        {"./out", "./out.log"},
+        {"../out", "..log"},
+        {"", ""},  // no output name: no log file
+    };
+    for (const auto& c : cases) EXPECT_EQ(defaultLogFileName(c.output), c.log) << '"' << c.output << '"';
+}
+
+TEST(RunControlNumbers, CommandLineConvertsLikeStrtol) {
+    const struct {
+        const char* text;
+        std::uint32_t number;
+    } cases[] = {
+        {"12", 12},
+        {"007", 7},
+        {" \t12", 12},
+        {"+7", 7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"0x10", 0},
+        {"1.9", 1},
+        {"-1", 4294967295u},
+        {"-7", 4294967289u},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0},
+        {"4294967297", 1},
+        {"99999999999999999999", 4294967295u},  // strtol saturates; its low 32 bits are all ones
+    };
+    for (const auto& c : cases) EXPECT_EQ(commandLineNumber(c.text), c.number) << '"' << c.text << '"';
+}
+
+TEST(RunControlNumbers, ParameterFileTakesOnlyDecimalDigitsInRange) {
+    const struct {
+        const char* text;
+        std::uint32_t number;
+    } valid[] = {
+        {"0", 0}, {"7", 7}, {"007", 7}, {"4294967295", 4294967295u}, {"000000000004294967295", 4294967295u},
+    };
+    for (const auto& c : valid) {
+        std::uint32_t number = 99;
+        EXPECT_TRUE(parameterFileNumber(c.text, number)) << c.text;
+        EXPECT_EQ(number, c.number) << c.text;
+    }
+    for (const char* text : {"", "4294967296", "99999999999999999999999", "+5", "-5", "5x", "x5", "1.0", "0x1"}) {
+        std::uint32_t number = 99;
+        EXPECT_FALSE(parameterFileNumber(text, number)) << '"' << text << '"';
+        EXPECT_EQ(number, 99u) << "a rejected word leaves the number unchanged: " << text;
+    }
+}
+
+TEST(RunControlFloat, DefaultStreamFormAndNan) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {50, "50"},
+        {100, "100"},
+        {100.0 / 3, "33.3333"},
+        {200.0 / 3, "66.6667"},
+        {2.5, "2.5"},
+        {123456.7, "123457"},
+        {1e6, "1e+06"},
+        {1e-5, "1e-05"},
+        {std::nan(""), "nan"},
+        {-std::nan(""), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatFloat(c.value), c.text);
+    const double zero = 0;
+    EXPECT_EQ(formatFloat(zero / zero * 100), "nan");  // a percentage of a total of 0
+    EXPECT_EQ(toString(0), "0");
+    EXPECT_EQ(toString(4294967295u), "4294967295");
+}
+
+TEST(RunControlFileSets, InputNames) {
+    using Kind = InputFileSet::Kind;
+    const struct {
+        const char* input;
+        Kind kind;
+        const char* bed;
+        const char* bim;
+        const char* fam;
+    } cases[] = {
+        {"data.bed", Kind::BedFile, "data.bed", "data.bim", "data.fam"},
+        {"Study.BED", Kind::BedFile, "Study.BED", "Study.bim", "Study.fam"},
+        {"data.Bed", Kind::BedFile, "data.Bed", "data.bim", "data.fam"},
+        {"dir.v2/data.bED", Kind::BedFile, "dir.v2/data.bED", "dir.v2/data.bim", "dir.v2/data.fam"},
+        {".bed", Kind::BedFile, ".bed", ".bim", ".fam"},
+        {"data", Kind::Prefix, "data.bed", "data.bim", "data.fam"},
+        {"ab", Kind::Prefix, "ab.bed", "ab.bim", "ab.fam"},
+        {"gz", Kind::Prefix, "gz.bed", "gz.bim", "gz.fam"},
+        {"data.bim", Kind::Prefix, "data.bim.bed", "data.bim.bim", "data.bim.fam"},
+        {"data.bedx", Kind::Prefix, "data.bedx.bed", "data.bedx.bim", "data.bedx.fam"},
+        {"data.gz", Kind::Compressed, "", "", ""},
+        {"data.bed.GZ", Kind::Compressed, "", "", ""},
+        {"data.gZ", Kind::Compressed, "", "", ""},
+        {"data.gzip", Kind::Compressed, "", "", ""},
+        {"dataGZIP", Kind::Compressed, "", "", ""},
+        {"", Kind::None, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const InputFileSet set = inputFileSet(c.input);
+        EXPECT_EQ(set.kind, c.kind) << c.input;
+        EXPECT_EQ(set.genotypeFileName, c.bed) << c.input;
+        EXPECT_EQ(set.mapFileName, c.bim) << c.input;
+        EXPECT_EQ(set.familyFileName, c.fam) << c.input;
+    }
+}
+
+TEST(RunControlFileSets, OutputNamesReplaceOnlyTwoEndings) {
+    const struct {
+        const char* output;
+        const char* bim;
+        const char* fam;
+        const char* bed;
+    } cases[] = {
+        {"out", "out.bim", "out.fam", "out.bed"},
+        {"out.bed", "out.bim", "out.fam", "out.bed"},
+        {"out.BED", "out.bim", "out.fam", "out.BED"},
+        {"out.Bed", "out.Bed.bim", "out.Bed.fam", "out.Bed.bed"},
+        {"out.gz", "out.gz.bim", "out.gz.fam", "out.gz.bed"},
+        {"res/out.v1", "res/out.v1.bim", "res/out.v1.fam", "res/out.v1.bed"},
+        {"bed", "bed.bim", "bed.fam", "bed.bed"},
+    };
+    for (const auto& c : cases) {
+        const OutputFileSet set = outputFileSet(c.output);
+        EXPECT_EQ(set.mapFileName, c.bim) << c.output;
+        EXPECT_EQ(set.familyFileName, c.fam) << c.output;
+        EXPECT_EQ(set.genotypeFileName, c.bed) << c.output;
+    }
+}
+
+// Reads the options of one command line; restores the screen flag that "-so" clears.
+Options optionsOf(std::vector<std::string> args) {
+    args.insert(args.begin(), "trivexa");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    Options options = readOptions(int(args.size()), argv.data());
+    showOnScreen = true;
+    return options;
+}
+
+TEST(RunControlOptionReading, InfoOptionsSetFlagsThatNoLaterOptionClears) {
+    const struct {
+        std::vector<std::string> args;
+        const char* infoFileName;
+        bool father;
+        bool mother;
+    } cases[] = {
+        {{"-info", "a"}, "a", false, false},
+        {{"-info-fa", "a"}, "a", true, false},
+        {{"-info-ma", "a"}, "a", false, true},
+        {{"-info-fama", "a"}, "a", true, true},
+        {{"-info-fa", "a", "-info-ma", "b"}, "b", true, true},
+        {{"-info-fa", "a", "-info", "c"}, "c", true, false},
+        {{"-info-ma"}, "", false, true},  // the value is missing, the flag is set all the same
+        {{"-info", "a", "-info-fama"}, "a", true, true},
+    };
+    for (const auto& c : cases) {
+        const Options options = optionsOf(c.args);
+        EXPECT_EQ(options.infoFileName, c.infoFileName) << testing::PrintToString(c.args);
+        EXPECT_EQ(options.infoFather, c.father) << testing::PrintToString(c.args);
+        EXPECT_EQ(options.infoMother, c.mother) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(RunControlOptionReading, DefaultsAndValues) {
+    const Options defaults = optionsOf({"-i", "in.bed"});
+    EXPECT_EQ(defaults.pseudocontrolsPerTrio, 1u);
+    EXPECT_EQ(defaults.infoMaxSnps, 20u);
+    EXPECT_FALSE(defaults.cepg);
+    EXPECT_FALSE(defaults.allowExtraTrios);
+    EXPECT_EQ(defaults.logFileName, "");
+
+    const Options set = optionsOf({"-info-maxsnps", "35", "-snpnos", "9", "3", "-snpnames", "rs1", "rs2", "-xtrio",
+                                   "-cepg", "-pc15", "-pro", "p.txt", "-log", "run.txt", "-so"});
+    EXPECT_EQ(set.infoMaxSnps, 35u);
+    EXPECT_EQ(set.snpNumber1, 9u);
+    EXPECT_EQ(set.snpNumber2, 3u);
+    EXPECT_EQ(set.snpName1, "rs1");
+    EXPECT_EQ(set.snpName2, "rs2");
+    EXPECT_TRUE(set.allowExtraTrios);
+    EXPECT_TRUE(set.cepg);
+    EXPECT_EQ(set.pseudocontrolsPerTrio, 15u);
+    EXPECT_EQ(set.probandFileName, "p.txt");
+    EXPECT_EQ(set.logFileName, "run.txt");
+
+    // "-so" clears the screen flag; as the value of "-o" it is a name and leaves the screen on.
+    std::vector<const char*> argv{"trivexa", "-o", "-so", nullptr};
+    EXPECT_EQ(readOptions(3, argv.data()).outputFileName, "-so");
+    EXPECT_TRUE(showOnScreen);
+    argv = {"trivexa", "-so", nullptr};
+    readOptions(2, argv.data());
+    EXPECT_FALSE(showOnScreen);
+    showOnScreen = true;
+
+    // A value missing at the end leaves its variable unchanged.
+    const Options partial = optionsOf({"-snpnos", "4"});
+    EXPECT_EQ(partial.snpNumber1, 4u);
+    EXPECT_EQ(partial.snpNumber2, 0u);
+    EXPECT_FALSE(partial.interactionRequested());
+    EXPECT_TRUE(optionsOf({"-snpnames", "", "b"}).interactionRequested());
+    EXPECT_FALSE(optionsOf({"-snpnames", "a", ""}).interactionRequested());
+}
+
+TEST(RunControlPedigreeData, ConstructionDerivesTheFlags) {
+    const struct {
+        std::uint32_t snpNumber1, snpNumber2;
+        const char* snpName2;
+        const char* infoFileName;
+        bool interaction;
+        bool infoWanted;
+    } cases[] = {
+        {5, 0, "", "", false, false},  // a first SNP alone requests nothing
+        {0, 0, "rs2", "", true, false},
+        {1, 2, "", "info.txt", true, true},
+    };
+    for (const auto& c : cases) {
+        PedigreeData data("in.bed", "out", "", false, 3, c.snpNumber1, c.snpNumber2, "", c.snpName2, true,
+                          c.infoFileName, true, false, 20);
+        EXPECT_EQ(data.interactionMode, c.interaction);
+        EXPECT_EQ(data.infoFileWanted, c.infoWanted);
+        EXPECT_TRUE(data.infoFather);                       // kept even when no info file is written
+        EXPECT_EQ(data.trioList.pseudocontrolsPerTrio, 3);  // the option's count, not the CEPG count
+        EXPECT_TRUE(data.trioList.cepg);
+        EXPECT_TRUE(data.trioList.trios.empty());
+        EXPECT_EQ(data.bedBitPosition, 9);
+        EXPECT_EQ(data.bedBitMask, 1);
+    }
+}
+
+}  // namespace
