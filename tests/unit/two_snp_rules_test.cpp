@@ -94,6 +94,8 @@ const RuleCase kRuleCases[] = {
     {"InconsistentAtFirstSnpOnly", "02", "02", "12", true, repeated("m/m", 31), "56 55 55 55 55 55 55 55"},
 };
 
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
+
 class TwoSnpRules : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(TwoSnpRules, PseudocontrolGenotypesAndFirstSnpCodes) {
