@@ -8,6 +8,7 @@
 #include "generate/bed_format.h"
 #include "generate/bed_writer.h"
 #include "generate/genotype_tables.h"
+#include "output/info_file.h"
 
 // Stage 3: the output family file, the output genotype file SNP block by SNP block, the info file and
 // the counts.
@@ -157,10 +158,11 @@ void readInteractionSnps(PedigreeData& data) {
         return;
     }
     if (std::uint64_t(end - start) < std::uint64_t(data.numberOfSnps) * blockSize) bedReadError();
-    const std::uint32_t first = std::min(data.snpNumber1, data.snpNumber2);
-    const std::uint32_t second = std::max(data.snpNumber1, data.snpNumber2);
-    for (std::uint32_t snp : {first, second}) {
-        if (snp < 1 || snp > data.numberOfSnps || (snp == second && second == first)) continue;
+    // The chosen SNPs in file order, each once.
+    std::vector<std::uint32_t> chosen{std::min(data.snpNumber1, data.snpNumber2)};
+    if (data.snpNumber1 != data.snpNumber2) chosen.push_back(std::max(data.snpNumber1, data.snpNumber2));
+    for (const std::uint32_t snp : chosen) {
+        if (snp < 1 || snp > data.numberOfSnps) continue;
         readBlockAt(bedInput, start, snp, block);
         storeIfChosen(snp, selector);
     }
@@ -208,6 +210,12 @@ void PedigreeData::createPseudocontrols() {
         singleSnpRun(*this, bedOutput, bedOutByte, bedOutBits);
     closeOutputFile(bedOutput, names.genotypeFileName);
 
-    if (infoFileWanted) trioList.writeInfoFile(infoFileName, alleleNames, infoFather, infoMother, cepg);
+    // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
+    // two chosen SNPs in file order.
+    if (infoFileWanted)
+        trioList.writeInfoFile(infoFileName,
+                               interactionMode ? interactionAlleleNames(alleleNames, snpNumber1, snpNumber2)
+                                               : alleleNames,
+                               infoFather, infoMother, cepg);
     trioList.reportCounts();
 }
