@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "app/file_names.h"
@@ -69,15 +68,12 @@ void singleSnpRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte,
     const OneSnpTable table = makeOneSnpTable(trioList.pseudocontrolsPerTrio, trioList.cepg);
     const std::size_t pseudocontrolsNeeded = table.codesPerTrio - 1;
 
-    // The position of each subject's code in a block is its position in the family file; a subject
-    // listed twice takes its last code, as when codes are stored in family-file order.
-    std::unordered_map<const Subject*, std::uint32_t> positions;
-    for (std::size_t k = 0; k < subjects.size(); ++k) positions[subjects[k]] = std::uint32_t(k);
     std::vector<TrioRecords> records;
     records.reserve(trioList.trios.size());
     bool useTable = true;
     for (const Trio& trio : trioList.trios) {
-        records.push_back({positions.at(trio.father), positions.at(trio.mother), positions.at(trio.child)});
+        // A family-file subject's code sits at its record's position in every block.
+        records.push_back({trio.father->recordIndex, trio.mother->recordIndex, trio.child->recordIndex});
         if (trio.pseudocontrols.size() < pseudocontrolsNeeded) useTable = false;
     }
 
