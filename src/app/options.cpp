@@ -98,7 +98,9 @@ const std::map<std::string, OptionAction>& optionTable() {
             if (source.nextValue(value)) o.*field = source.toNumber(option, value);
         };
     };
-    auto count = [](std::uint32_t n) { return [n](Options& o, ValueSource&, const std::string&) { o.pseudocontrolsPerTrio = n; }; };
+    auto count = [](std::uint32_t n) {
+        return [n](Options& o, ValueSource&, const std::string&) { o.pseudocontrolsPerTrio = n; };
+    };
     auto info = [](bool father, bool mother) {
         return [father, mother](Options& o, ValueSource& source, const std::string&) {
             if (father) o.infoFather = true;
@@ -113,14 +115,16 @@ const std::map<std::string, OptionAction>& optionTable() {
         {"-log", text(&Options::logFileName)},
         {"-pro", text(&Options::probandFileName)},
         {"-snpnos",
-         [number](Options& o, ValueSource& source, const std::string& option) {
-             number(&Options::snpNumber1)(o, source, option);
-             number(&Options::snpNumber2)(o, source, option);
+         [first = number(&Options::snpNumber1), second = number(&Options::snpNumber2)](Options& o, ValueSource& source,
+                                                                                       const std::string& option) {
+             first(o, source, option);
+             second(o, source, option);
          }},
         {"-snpnames",
-         [text](Options& o, ValueSource& source, const std::string& option) {
-             text(&Options::snpName1)(o, source, option);
-             text(&Options::snpName2)(o, source, option);
+         [first = text(&Options::snpName1), second = text(&Options::snpName2)](Options& o, ValueSource& source,
+                                                                               const std::string& option) {
+             first(o, source, option);
+             second(o, source, option);
          }},
         {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen = false; }},
         {"-pc1", count(1)},
