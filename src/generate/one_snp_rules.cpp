@@ -58,6 +58,17 @@ std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool c
     return cepg ? pseudoGenotypes3Cepg(father, mother, child) : pseudoGenotypes3(father, mother, child);
 }
 
+void failedToCreatePseudocontrol(const Trio& trio) {
+    reportError("Failed to create pseudocontrol for subjects ");
+    reportError(trio.father->individualId);
+    reportError(", ");
+    reportError(trio.mother->individualId);
+    reportError(" and ");
+    reportError(trio.child->individualId);
+    reportError("!\n");
+    exitWithError();
+}
+
 void Trio::makePseudocontrolsOneSnp(std::int32_t pseudocontrolsPerTrio, bool cepg, std::ostream& bedOut,
                                     int& bedOutBits, int& bedOutByte) {
     const Genotype fatherGenotype = father->getGenotype(1);
@@ -68,16 +79,7 @@ void Trio::makePseudocontrolsOneSnp(std::int32_t pseudocontrolsPerTrio, bool cep
     const std::vector<Genotype> list =
         pseudoGenotypes(pseudocontrolsPerTrio, cepg, fatherGenotype, motherGenotype, childGenotype);
     for (std::size_t k = 0; k < list.size(); ++k) {
-        if (k >= pseudocontrols.size()) {
-            reportError("Failed to create pseudocontrol for subjects ");
-            reportError(father->individualId);
-            reportError(", ");
-            reportError(mother->individualId);
-            reportError(" and ");
-            reportError(child->individualId);
-            reportError("!\n");
-            exitWithError();
-        }
+        if (k >= pseudocontrols.size()) failedToCreatePseudocontrol(*this);
         pseudocontrols[k]->setGenotype(list[k].first, list[k].second, 1);
         appendGenotype(list[k], bedOutByte, bedOutBits, bedOut);
     }

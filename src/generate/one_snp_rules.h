@@ -31,6 +31,11 @@ std::vector<Genotype> pseudoGenotypes1Cepg(Genotype father, Genotype mother, Gen
 // on a failed check).
 std::vector<Genotype> pseudoGenotypes3Cepg(Genotype father, Genotype mother, Genotype child);
 
+class Trio;
+
+// Reports that `trio` has fewer pseudocontrol subjects than its genotype list, and ends the run.
+[[noreturn]] void failedToCreatePseudocontrol(const Trio& trio);
+
 // The genotype list of one trio for a run's pseudocontrol count and CEPG choice: the list that
 // Trio::makePseudocontrolsOneSnp stores in the pseudocontrols.
 std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father,

@@ -1,8 +1,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/output_files.h"
-#include "app/report.h"
 #include "generate/bed_writer.h"
 #include "generate/one_snp_rules.h"
 #include "pedigree/trio.h"
@@ -18,17 +16,6 @@ struct AlleleSums {
         : sums{int(father.first) + int(mother.first), int(father.first) + int(mother.second),
                int(father.second) + int(mother.first), int(father.second) + int(mother.second)} {}
 };
-
-[[noreturn]] void failedToCreatePseudocontrol(const Trio& trio) {
-    reportError("Failed to create pseudocontrol for subjects ");
-    reportError(trio.father->individualId);
-    reportError(", ");
-    reportError(trio.mother->individualId);
-    reportError(" and ");
-    reportError(trio.child->individualId);
-    reportError("!\n");
-    exitWithError();
-}
 }  // namespace
 
 // Every pair of one combination at the first SNP and one at the second is a pseudocontrol, except the

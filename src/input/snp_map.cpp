@@ -65,21 +65,27 @@ void PedigreeData::readSnpFile() {
         // A name equal to the one just before it is the same SNP repeated: not counted, not copied.
         if (fields[kName] != previousSnpName) {
             const std::uint32_t n = ++snpCount;
+            bool chosen = true;
             if (interactionMode) {
-                if (snpNumber1 == n || fields[kName] == snpName1) {
+                const bool first = snpNumber1 == n || fields[kName] == snpName1;
+                const bool second = snpNumber2 == n || fields[kName] == snpName2;
+                if (first) {
                     snpNumber1 = n;
                     writeRecord(out, fields, line);
                     ++matchedInteractionSnps;
                 }
-                if (snpNumber2 == n || fields[kName] == snpName2) {
+                if (second) {
                     snpNumber2 = n;
                     writeRecord(out, fields, line);
                     ++matchedInteractionSnps;
                 }
+                chosen = first || second;
             } else {
                 writeRecord(out, fields, line);
             }
-            if (wantAlleleNames) {
+            // An interaction run's info file names only the two chosen SNPs' alleles, so only theirs
+            // are kept: the table then stays small whatever the size of the map.
+            if (wantAlleleNames && chosen) {
                 auto& names =
                     alleleNames.emplace_hint(alleleNames.end(), n, std::map<std::uint32_t, std::string>{})->second;
                 names[0] = fields[kAllele1];

@@ -137,6 +137,11 @@ TEST(InputTables, AlleleNamesOfEveryCountedSnpOnlyWithParentColumns) {
 
     TempDir plain;
     EXPECT_TRUE(readInputs(plain, {"F 1 0 0 1 1\n", bim}, 3)->alleleNames.empty());
+
+    // An interaction run (SNPs 1 and 2 here) keeps the names of the chosen SNPs only.
+    TempDir pair;
+    auto interaction = readInputs(pair, {"F 1 0 0 1 1\n", bim, "", true, true}, 3);
+    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "AT"}, {1, "G"}}}}));
 }
 
 TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
