@@ -7,17 +7,11 @@
 
 #include "output/info_file.h"
 #include "pedigree/trio.h"
+#include "support/genotype_text.h"
 
 namespace {
-// Genotypes as the number of second alleles, 'm' for missing.
-Genotype g(char code) {
-    switch (code) {
-    case '0': return {false, false};
-    case '1': return {false, true};
-    case '2': return {true, true};
-    default: return kMissingGenotype;
-    }
-}
+// Genotypes written as the number of second alleles, 'm' for missing.
+Genotype g(char code) { return genotypeOfText(code); }
 
 AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
     AlleleNames table;

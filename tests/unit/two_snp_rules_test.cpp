@@ -7,17 +7,11 @@
 
 #include "pedigree/trio.h"
 #include "support/fixture.h"
+#include "support/genotype_text.h"
 
 namespace {
 // Genotypes written as the number of second alleles, 'm' for missing.
-Genotype g(char code) {
-    switch (code) {
-    case '0': return {false, false};
-    case '1': return {false, true};
-    case '2': return {true, true};
-    default: return kMissingGenotype;
-    }
-}
+Genotype g(char code) { return genotypeOfText(code); }
 
 char code(Genotype genotype) {
     if (genotype.isMissing()) return 'm';
