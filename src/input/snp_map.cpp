@@ -56,7 +56,8 @@ void PedigreeData::readSnpFile() {
     std::string previousSnpName;
     std::array<std::string, 6> fields;  // a field the file's end left unread keeps its last value
     std::string line;
-    const bool wantAlleleNames = infoFather || infoMother;
+    // Allele names are needed only for the genotype columns of an info file that is written.
+    const bool wantAlleleNames = infoFileWanted && (infoFather || infoMother);
     FieldReader reader(in);
 
     for (;;) {
