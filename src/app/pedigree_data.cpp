@@ -7,8 +7,7 @@ PedigreeData::PedigreeData(std::string inputFileName, std::string outputFileName
     : inputFileName(std::move(inputFileName)), outputFileName(std::move(outputFileName)),
       probandFileName(std::move(probandFileName)), allowExtraTrios(allowExtraTrios), snpNumber1(snpNumber1),
       snpNumber2(snpNumber2), snpName1(std::move(snpName1)), snpName2(std::move(snpName2)), cepg(cepg),
-      infoFileName(std::move(infoFileName)), infoFather(infoFather), infoMother(infoMother),
-      infoMaxSnps(infoMaxSnps) {
+      infoFileName(std::move(infoFileName)), infoFather(infoFather), infoMother(infoMother), infoMaxSnps(infoMaxSnps) {
     interactionMode = this->snpNumber2 != 0 || !this->snpName2.empty();
     trioList.pseudocontrolsPerTrio = std::int32_t(pseudocontrolsPerTrio);
     trioList.cepg = cepg;

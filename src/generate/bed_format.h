@@ -25,7 +25,9 @@ inline constexpr unsigned char kBedMagic1 = 0x1B;
 inline constexpr unsigned char kBedSnpMajor = 0x01;
 
 inline constexpr Genotype genotypeFromCode(unsigned code) { return Genotype{(code & 1u) != 0, (code & 2u) != 0}; }
-inline constexpr unsigned codeOf(Genotype genotype) { return unsigned(genotype.first) | unsigned(genotype.second) << 1; }
+inline constexpr unsigned codeOf(Genotype genotype) {
+    return unsigned(genotype.first) | unsigned(genotype.second) << 1;
+}
 
 // Bytes of one SNP block for `individuals` individuals.
 inline constexpr std::uint64_t bedBlockSize(std::uint64_t individuals) { return (individuals + 3) / 4; }

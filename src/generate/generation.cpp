@@ -49,7 +49,8 @@ void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>
         store(*trio.mother, motherCode);
         store(*trio.child, childCode);
         const unsigned word = table.words[tripleIndex(fatherCode, motherCode, childCode)];
-        for (std::size_t k = 0; k + 1 < table.codesPerTrio; ++k) store(*trio.pseudocontrols[k], (word >> (2 * (k + 1))) & 3u);
+        for (std::size_t k = 0; k + 1 < table.codesPerTrio; ++k)
+            store(*trio.pseudocontrols[k], (word >> (2 * (k + 1))) & 3u);
     }
 }
 
@@ -101,8 +102,8 @@ void singleSnpRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte,
             } else {
                 storeBlock(subjects, block, 1);
                 for (Trio& trio : data.trioList.trios)
-                    trio.makePseudocontrolsOneSnp(trioList.pseudocontrolsPerTrio, trioList.cepg, bedOutput,
-                                                  bedOutBits, bedOutByte);
+                    trio.makePseudocontrolsOneSnp(trioList.pseudocontrolsPerTrio, trioList.cepg, bedOutput, bedOutBits,
+                                                  bedOutByte);
                 endBlock(bedOutByte, bedOutBits, bedOutput);
             }
             if (collectInfo)
@@ -200,18 +201,15 @@ void PedigreeData::createPseudocontrols() {
     bedOutput.write(header, 3);
     int bedOutByte = 0;
     int bedOutBits = 0;
-    if (interactionMode)
-        interactionRun(*this, bedOutput, bedOutByte, bedOutBits);
-    else
-        singleSnpRun(*this, bedOutput, bedOutByte, bedOutBits);
+    if (interactionMode) interactionRun(*this, bedOutput, bedOutByte, bedOutBits);
+    else singleSnpRun(*this, bedOutput, bedOutByte, bedOutBits);
     closeOutputFile(bedOutput, names.genotypeFileName);
 
     // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
     // two chosen SNPs in file order.
     if (infoFileWanted)
-        trioList.writeInfoFile(infoFileName,
-                               interactionMode ? interactionAlleleNames(alleleNames, snpNumber1, snpNumber2)
-                                               : alleleNames,
-                               infoFather, infoMother, cepg);
+        trioList.writeInfoFile(
+            infoFileName, interactionMode ? interactionAlleleNames(alleleNames, snpNumber1, snpNumber2) : alleleNames,
+            infoFather, infoMother, cepg);
     trioList.reportCounts();
 }

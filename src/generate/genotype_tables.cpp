@@ -10,9 +10,9 @@ OneSnpTable makeOneSnpTable(std::int32_t pseudocontrolsPerTrio, bool cepg) {
     for (unsigned father = 0; father < 4; ++father)
         for (unsigned mother = 0; mother < 4; ++mother)
             for (unsigned child = 0; child < 4; ++child) {
-                const std::vector<Genotype> list = pseudoGenotypes(
-                    pseudocontrolsPerTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
-                    genotypeFromCode(child));
+                const std::vector<Genotype> list =
+                    pseudoGenotypes(pseudocontrolsPerTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
+                                    genotypeFromCode(child));
                 unsigned word = child;
                 for (std::size_t k = 0; k < list.size(); ++k) word |= codeOf(list[k]) << (2 * (k + 1));
                 table.words[tripleIndex(father, mother, child)] = std::uint16_t(word);
@@ -37,13 +37,13 @@ inline unsigned tripleAt(const unsigned char* codes, const TrioRecords& trio) {
 }
 
 // Each trio's word is stored on its own, so that the trios of a block do not wait for each other.
-void packBytes(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio,
-               const TrioRecords* end, unsigned char* out) {
+void packBytes(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio, const TrioRecords* end,
+               unsigned char* out) {
     for (; trio != end; ++trio) *out++ = static_cast<unsigned char>(words[tripleAt(codes, *trio)]);
 }
 
-void packWords(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio,
-               const TrioRecords* end, unsigned char* out) {
+void packWords(const std::uint16_t* words, const unsigned char* codes, const TrioRecords* trio, const TrioRecords* end,
+               unsigned char* out) {
     for (; trio != end; ++trio, out += 2) {
         const unsigned word = words[tripleAt(codes, *trio)];
         out[0] = static_cast<unsigned char>(word);

@@ -50,8 +50,8 @@ std::vector<Genotype> pseudoGenotypes3Cepg(Genotype father, Genotype mother, Gen
     return list;
 }
 
-std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father,
-                                      Genotype mother, Genotype child) {
+std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
+                                      Genotype child) {
     if (pseudocontrolsPerTrio == 1)
         return cepg ? pseudoGenotypes1Cepg(father, mother, child)
                     : std::vector<Genotype>{untransmittedGenotype(father, mother, child)};

@@ -38,5 +38,5 @@ class Trio;
 
 // The genotype list of one trio for a run's pseudocontrol count and CEPG choice: the list that
 // Trio::makePseudocontrolsOneSnp stores in the pseudocontrols.
-std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father,
-                                      Genotype mother, Genotype child);
+std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
+                                      Genotype child);

@@ -40,7 +40,7 @@ void TrioList::reportCounts() const {
         for (const auto& pseudocontrol : trio.pseudocontrols) ++pseudos[sexIndex(pseudocontrol->sex)];
     }
 
-    auto reportGroup = [](const char* title, const std::uint32_t (&counts)[3]) {
+    auto reportGroup = [](const char* title, const std::uint32_t(&counts)[3]) {
         const std::uint32_t total = counts[0] + counts[1] + counts[2];
         auto percentage = [total](std::uint32_t part) { return double(part) / double(total) * 100; };
         report(title);

@@ -30,8 +30,7 @@ void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const
     }
 }
 
-AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1,
-                                   std::uint32_t snpNumber2) {
+AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2) {
     AlleleNames names;
     const std::uint32_t inFileOrder[2] = {std::min(snpNumber1, snpNumber2), std::max(snpNumber1, snpNumber2)};
     for (std::uint32_t selector = 1; selector <= 2; ++selector)

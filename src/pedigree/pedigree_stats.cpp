@@ -5,8 +5,7 @@
 
 #include "app/report.h"
 
-ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees,
-                             const std::map<std::string, std::uint32_t>& subjectNumbers) {
+ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const std::map<std::string, std::uint32_t>& subjectNumbers) {
     // try_emplace keeps the first entry: the lowest pedigree number, the first key in key order.
     for (const auto& [number, pedigree] : pedigrees)
         for (const auto& [subjectNumber, subject] : pedigree.subjects) subjects_.try_emplace(subjectNumber, subject);
@@ -30,14 +29,10 @@ void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber) {
 
     reportError("Warning: proband subject ");
     reportError(getSubjectName(lookup, probandNumber));
-    if (!proband)
-        reportError(" does not exist!\n");
-    else if (!proband->affected)
-        reportError(" is not affected!\n");
-    else if (proband->motherNumber == 0)
-        reportError(" has no mother!\n");
-    else
-        reportError(" has no father!\n");
+    if (!proband) reportError(" does not exist!\n");
+    else if (!proband->affected) reportError(" is not affected!\n");
+    else if (proband->motherNumber == 0) reportError(" has no mother!\n");
+    else reportError(" has no father!\n");
 }
 
 std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNumber) {

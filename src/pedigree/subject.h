@@ -65,6 +65,5 @@ inline std::unique_ptr<Subject> makeSubject(bool interactionMode, std::uint32_t 
     if (interactionMode)
         return std::make_unique<SubjectTwoSnps>(number, fatherNumber, motherNumber, sex, affected,
                                                 std::move(individualId));
-    return std::make_unique<SubjectOneSnp>(number, fatherNumber, motherNumber, sex, affected,
-                                           std::move(individualId));
+    return std::make_unique<SubjectOneSnp>(number, fatherNumber, motherNumber, sex, affected, std::move(individualId));
 }

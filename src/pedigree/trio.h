@@ -38,9 +38,9 @@ public:
                         bool cepg) const;
 
     std::string familyId;
-    Subject* father;  // owned by the pedigree
-    Subject* mother;  // owned by the pedigree
-    Subject* child;   // the case, owned by the pedigree
+    Subject* father;                                       // owned by the pedigree
+    Subject* mother;                                       // owned by the pedigree
+    Subject* child;                                        // the case, owned by the pedigree
     std::vector<std::unique_ptr<Subject>> pseudocontrols;  // in creation order, owned
     std::uint32_t setId = 0;
     std::vector<bool> fatherInfo;
@@ -64,7 +64,7 @@ class TrioList {
 public:
     void writeInfoFile(const std::string& infoFileName, const AlleleNames& alleleNames, bool infoFather,
                        bool infoMother, bool cepg) const;  // output/info_file.cpp
-    void reportCounts() const;                              // output/family_records.cpp
+    void reportCounts() const;                             // output/family_records.cpp
 
     std::int32_t pseudocontrolsPerTrio = 1;  // 1, 3 or 15, before the CEPG change
     bool cepg = false;

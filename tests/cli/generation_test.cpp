@@ -45,12 +45,30 @@ TEST(GenerationRules, EveryKindOfTrioInAllFourVariants) {
         std::string trio, one, three;
     };
     const std::vector<Row> rows = {
-        {"000", "0", "000"}, {"020", "2", "202"}, {"022", "0", "002"}, {"032", "2", "222"}, {"200", "2", "022"},
-        {"202", "0", "002"}, {"220", "3", "223"}, {"222", "2", "023"}, {"223", "0", "022"}, {"232", "3", "233"},
-        {"233", "2", "223"}, {"302", "2", "222"}, {"322", "3", "323"}, {"323", "2", "223"}, {"333", "3", "333"},
+        {"000", "0", "000"},
+        {"020", "2", "202"},
+        {"022", "0", "002"},
+        {"032", "2", "222"},
+        {"200", "2", "022"},
+        {"202", "0", "002"},
+        {"220", "3", "223"},
+        {"222", "2", "023"},
+        {"223", "0", "022"},
+        {"232", "3", "233"},
+        {"233", "2", "223"},
+        {"302", "2", "222"},
+        {"322", "3", "323"},
+        {"323", "2", "223"},
+        {"333", "3", "333"},
         // Missing father, mother or case; inconsistent trios (the case's code is still written).
-        {"122", "1", "111"}, {"212", "1", "111"}, {"221", "1", "111"}, {"111", "1", "111"}, {"002", "1", "111"},
-        {"330", "1", "111"}, {"033", "1", "111"}, {"300", "1", "111"},
+        {"122", "1", "111"},
+        {"212", "1", "111"},
+        {"221", "1", "111"},
+        {"111", "1", "111"},
+        {"002", "1", "111"},
+        {"330", "1", "111"},
+        {"033", "1", "111"},
+        {"300", "1", "111"},
     };
     std::vector<std::string> genotypes;
     for (const Row& row : rows) genotypes.push_back(row.trio);
@@ -70,7 +88,9 @@ TEST(GenerationRules, EveryKindOfTrioInAllFourVariants) {
             // Exchangeable parents: the group, the case's own genotype, the group again; all missing
             // when the trio fails.
             const bool fails = row.one == "1";
-            const std::string list = !cepg ? group : fails ? std::string(2 * group.size() + 1, '1') : group + child + group;
+            const std::string list = !cepg   ? group
+                                     : fails ? std::string(2 * group.size() + 1, '1')
+                                             : group + child + group;
             expected.push_back(child + list);
         }
         TempDir dir;
@@ -80,7 +100,8 @@ TEST(GenerationRules, EveryKindOfTrioInAllFourVariants) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(decodeBed(dir.read("out.bed"), 1 + variant.pseudocontrols), expected);
         std::string fam = "F1 C 0 0 2 2\n";
-        for (std::size_t k = 1; k <= variant.pseudocontrols; ++k) fam += "F1 C-pseudo-" + std::to_string(k) + " 0 0 2 1\n";
+        for (std::size_t k = 1; k <= variant.pseudocontrols; ++k)
+            fam += "F1 C-pseudo-" + std::to_string(k) + " 0 0 2 1\n";
         EXPECT_EQ(dir.read("out.fam"), fam);
     }
 }
@@ -248,8 +269,8 @@ RandomFileSet randomFileSet(std::mt19937& random, std::size_t families, std::siz
     for (std::size_t f = 1; f <= families; ++f) {
         const std::string fid = "FAM" + std::to_string(f);
         std::vector<std::vector<std::string>> members = {
-            {fid, "gf", "0", "0", "1", "1"}, {fid, "gm", "0", "0", "2", "1"}, {fid, "dad", "gf", "gm", "1", "2"},
-            {fid, "mum", "0", "0", "2", "1"}, {fid, "k1", "dad", "mum", "1", "2"}, {fid, "k2", "dad", "mum", "2", "2"},
+            {fid, "gf", "0", "0", "1", "1"},   {fid, "gm", "0", "0", "2", "1"},     {fid, "dad", "gf", "gm", "1", "2"},
+            {fid, "mum", "0", "0", "2", "1"},  {fid, "k1", "dad", "mum", "1", "2"}, {fid, "k2", "dad", "mum", "2", "2"},
             {fid, "other", "0", "0", "0", "2"}};
         if (f % 5 == 0) members.push_back({fid, "mum", "0", "0", "2", "1"});  // a second record of one key
         std::shuffle(members.begin() + 1, members.end(), random);
@@ -321,8 +342,8 @@ TEST(GenerationCrossCheck, FastDriverEqualsTheReferenceRuleOnRandomFileSets) {
         std::int32_t pseudocontrolsPerTrio;
         bool cepg;
     };
-    const Variant variants[] = {{{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false},
-                                {{"-pc3", "-cepg"}, 3, true}};
+    const Variant variants[] = {
+        {{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false}, {{"-pc3", "-cepg"}, 3, true}};
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.options.back());
         TempDir dir;

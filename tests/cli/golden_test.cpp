@@ -68,27 +68,25 @@ TEST_P(Golden, ExampleRunMatchesTheReviewedOutputs) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(golden / name)) << "no golden file " << (golden / name);
         const std::string expected = readFile(golden / name);
-        if (name.ends_with(".bed"))
-            EXPECT_EQ(hex(content), hex(expected));
-        else
-            EXPECT_EQ(content, expected);
+        if (name.ends_with(".bed")) EXPECT_EQ(hex(content), hex(expected));
+        else EXPECT_EQ(content, expected);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, Golden,
-    testing::Values(
-        GoldenCase{"pc3_info_fama",
-                   {"-i", "examples/trios.bed", "-o", "examples/out/trios_pc3", "-pc3", "-info-fama",
-                    "examples/out/trios_pc3.info"},
-                   {"trios_pc3.bim", "trios_pc3.fam", "trios_pc3.bed", "trios_pc3.info", "trios_pc3.log"}},
-        GoldenCase{"parameter_file",
-                   {"-pf", "examples/trios_params.txt"},
-                   {"trios_cepg.bim", "trios_cepg.fam", "trios_cepg.bed", "trios_cepg.info", "trios_cepg.log"}},
-        GoldenCase{"interaction_cepg",
-                   {"-i", "examples/trios", "-o", "examples/out/pair", "-pc15", "-cepg", "-snpnos", "7", "2",
-                    "-info-fa", "examples/out/pair.info"},
-                   {"pair.bim", "pair.fam", "pair.bed", "pair.info", "pair.log"}}),
+    testing::Values(GoldenCase{"pc3_info_fama",
+                               {"-i", "examples/trios.bed", "-o", "examples/out/trios_pc3", "-pc3", "-info-fama",
+                                "examples/out/trios_pc3.info"},
+                               {"trios_pc3.bim", "trios_pc3.fam", "trios_pc3.bed", "trios_pc3.info", "trios_pc3.log"}},
+                    GoldenCase{
+                        "parameter_file",
+                        {"-pf", "examples/trios_params.txt"},
+                        {"trios_cepg.bim", "trios_cepg.fam", "trios_cepg.bed", "trios_cepg.info", "trios_cepg.log"}},
+                    GoldenCase{"interaction_cepg",
+                               {"-i", "examples/trios", "-o", "examples/out/pair", "-pc15", "-cepg", "-snpnos", "7",
+                                "2", "-info-fa", "examples/out/pair.info"},
+                               {"pair.bim", "pair.fam", "pair.bed", "pair.info", "pair.log"}}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -95,8 +95,12 @@ TEST(InteractionRun, PseudocontrolsOfTheExampleTrioWithMissingAndInconsistentTri
          "Number of pseudocontrols per trio: 15 + 16 = 31\n"
          "Using Conditional on Exchangeable Parental Genotypes (CEPG)\n",
          31,
-         {"2000000002222222" "0000000022222222" + ("2" + repeat("1", 31)) + ("2" + repeat("1", 31)),
-          "3022302230220223" "0223022302230223" + ("1" + repeat("1", 31)) + ("0" + repeat("1", 31))}},
+         {"2000000002222222"
+          "0000000022222222" +
+              ("2" + repeat("1", 31)) + ("2" + repeat("1", 31)),
+          "3022302230220223"
+          "0223022302230223" +
+              ("1" + repeat("1", 31)) + ("0" + repeat("1", 31))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.echo);
@@ -127,8 +131,28 @@ TEST(InteractionRun, SnpOrderFollowsTheFileWhateverTheOptionOrder) {
     // The same SNP twice, SNP 3 at both: F1 and F3 have heterozygous parents, so A = B = 0 1 1 2; F1's
     // case pair is the last, F3's the first. F2's case is missing.
     const std::vector<std::string> sameSnpBlocks = {
-        "3" "0000" "2222" "2222" "333" + repeat("1", 16) + "0" "000" "2222" "2222" "3333",
-        "3" "0223" "0223" "0223" "022" + repeat("1", 16) + "0" "223" "0223" "0223" "0223"};
+        "3"
+        "0000"
+        "2222"
+        "2222"
+        "333" +
+            repeat("1", 16) +
+            "0"
+            "000"
+            "2222"
+            "2222"
+            "3333",
+        "3"
+        "0223"
+        "0223"
+        "0223"
+        "022" +
+            repeat("1", 16) +
+            "0"
+            "223"
+            "0223"
+            "0223"
+            "0223"};
     const std::string thirdTwice = "1 s3 0 13 G T\n1 s3 0 13 G T\n";
     struct Case {
         std::vector<std::string> choice;
@@ -229,8 +253,8 @@ TEST(InfoFile, CepgExchangesTheParentsOfTheSecondGroup) {
         expectSuccess(run);
         std::string expected = "F1 C1 C1 1" + c.fatherAndMother + c.own + "\n";
         for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
-            expected += "F1 C1-pseudo-" + std::to_string(k) + " C1 1" + (k <= c.inOrder ? c.fatherAndMother : c.exchanged) +
-                        c.own + "\n";
+            expected += "F1 C1-pseudo-" + std::to_string(k) + " C1 1" +
+                        (k <= c.inOrder ? c.fatherAndMother : c.exchanged) + c.own + "\n";
         EXPECT_EQ(dir.read("info.txt"), expected);
     }
 }
@@ -240,7 +264,8 @@ TEST(InfoFile, InteractionBlocksNameTheAllelesOfThePairInFileOrder) {
     // last two to SNP 3 (G, T).
     TempDir dir;
     writeFileSet(dir.path(), "in", {kTriosFam, kTriosBim, kTriosGenotypes});
-    const RunResult run = runTrivexa(dir.path(), {"-i", "in", "-o", "out", "-pc15", "-snpnos", "3", "1", "-info-fa", "info.txt"});
+    const RunResult run =
+        runTrivexa(dir.path(), {"-i", "in", "-o", "out", "-pc15", "-snpnos", "3", "1", "-info-fa", "info.txt"});
     expectSuccess(run);
     const std::string pseudocontrols[15] = {"A A G G", "A A G T", "A A G T", "A A T T", "A A G G",
                                             "A A G T", "A A G T", "A A T T", "A G G G", "A G G T",

@@ -90,16 +90,15 @@ TEST(TrioFindingCli, OneTrioPerPedigreeBySubjectNumberAndAllWithExtraTrios) {
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_EQ(run.result.err, "");
         EXPECT_EQ(run.fam, famOf({"F1 c2 2", "F2 a 1", "F3 d 0"}));
-        EXPECT_EQ(fromStatistics(run.result.out),
-                  std::string(kStatsAllFour) + trioCounts(3, 1) +
-                      "Number of cases: 3\n"
-                      "          Males: 1 (33.3333%)\n"
-                      "          Females: 1 (33.3333%)\n"
-                      "          Unknown sex: 1 (33.3333%)\n\n"
-                      "Number of pseudocontrols: 3\n"
-                      "          Males: 1 (33.3333%)\n"
-                      "          Females: 1 (33.3333%)\n"
-                      "          Unknown sex: 1 (33.3333%)\n\n");
+        EXPECT_EQ(fromStatistics(run.result.out), std::string(kStatsAllFour) + trioCounts(3, 1) +
+                                                      "Number of cases: 3\n"
+                                                      "          Males: 1 (33.3333%)\n"
+                                                      "          Females: 1 (33.3333%)\n"
+                                                      "          Unknown sex: 1 (33.3333%)\n\n"
+                                                      "Number of pseudocontrols: 3\n"
+                                                      "          Males: 1 (33.3333%)\n"
+                                                      "          Females: 1 (33.3333%)\n"
+                                                      "          Unknown sex: 1 (33.3333%)\n\n");
         EXPECT_NE(run.log.find("Number of SNPs: 1\n\n" + std::string(kStatsAllFour) + trioCounts(3, 1)),
                   std::string::npos)
             << run.log;
@@ -108,8 +107,7 @@ TEST(TrioFindingCli, OneTrioPerPedigreeBySubjectNumberAndAllWithExtraTrios) {
         Outcome run = runOn("", true);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_EQ(run.fam, famOf({"F1 c2 2", "F1 f 1", "F1 c1 1", "F2 a 1", "F3 d 0"}));
-        EXPECT_TRUE(fromStatistics(run.result.out).starts_with(kStatsAllFour + trioCounts(5, 1)))
-            << run.result.out;
+        EXPECT_TRUE(fromStatistics(run.result.out).starts_with(kStatsAllFour + trioCounts(5, 1))) << run.result.out;
     }
 }
 
@@ -158,10 +156,12 @@ TEST(TrioFindingCli, ProbandsChooseTheCasesAndTheirFamiliesComeFirst) {
         EXPECT_EQ(run.fam, famOf(test.cases)) << test.label;
         EXPECT_TRUE(fromStatistics(run.result.out)
                         .starts_with(kStatsAllFour + trioCounts(std::uint32_t(test.cases.size()), test.withoutTrio)))
-            << test.label << "\n" << run.result.out;
+            << test.label << "\n"
+            << run.result.out;
         // The warnings come after the family-file counts and before the statistics.
         EXPECT_NE(run.log.find("Number of SNPs: 1\n\n" + test.warnings + kStatsAllFour), std::string::npos)
-            << test.label << "\n" << run.log;
+            << test.label << "\n"
+            << run.log;
     }
 }
 

@@ -38,7 +38,8 @@ std::vector<std::string> decodeBed(const std::string& bytes, std::size_t individ
         EXPECT_EQ(bytes.size(), 3u) << "blocks of no individuals are empty";
         return blocks;
     }
-    if ((bytes.size() - 3) % blockSize != 0) ADD_FAILURE() << ".bed length " << bytes.size() << " is no whole number of blocks";
+    if ((bytes.size() - 3) % blockSize != 0)
+        ADD_FAILURE() << ".bed length " << bytes.size() << " is no whole number of blocks";
     for (std::size_t start = 3; start + blockSize <= bytes.size(); start += blockSize) {
         std::string block;
         for (std::size_t k = 0; k < individuals; ++k)

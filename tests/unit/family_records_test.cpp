@@ -66,7 +66,7 @@ TEST(FamilyRecordsWrite, PseudocontrolCountsAndSubjectKind) {
         bool interaction;
         std::size_t count;
     } cases[] = {
-        {1, false, false, 1}, {3, false, false, 3}, {1, true, false, 3},
+        {1, false, false, 1}, {3, false, false, 3},  {1, true, false, 3},
         {3, true, false, 7},  {15, false, true, 15}, {15, true, true, 31},
     };
     for (const Case& test : cases) {

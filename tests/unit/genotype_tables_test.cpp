@@ -41,8 +41,8 @@ TEST(GenotypeTables, EveryWordEqualsTheRulesAndTheReferenceOperation) {
         for (unsigned f = 0; f < 4; ++f)
             for (unsigned m = 0; m < 4; ++m)
                 for (unsigned c = 0; c < 4; ++c) {
-                    SCOPED_TRACE(testing::Message() << "pc" << variant.pseudocontrolsPerTrio << " cepg "
-                                                    << variant.cepg << " codes " << f << m << c);
+                    SCOPED_TRACE(testing::Message() << "pc" << variant.pseudocontrolsPerTrio << " cepg " << variant.cepg
+                                                    << " codes " << f << m << c);
                     const unsigned word = table.words[tripleIndex(f, m, c)];
                     const std::vector<Genotype> list =
                         pseudoGenotypes(variant.pseudocontrolsPerTrio, variant.cepg, genotypeFromCode(f),
@@ -58,11 +58,11 @@ TEST(GenotypeTables, EveryWordEqualsTheRulesAndTheReferenceOperation) {
                     fixture.child.genotype = genotypeFromCode(c);
                     std::ostringstream out;
                     int bits = 0, byte = 0;
-                    fixture.trio.makePseudocontrolsOneSnp(variant.pseudocontrolsPerTrio, variant.cepg, out, bits,
-                                                          byte);
+                    fixture.trio.makePseudocontrolsOneSnp(variant.pseudocontrolsPerTrio, variant.cepg, out, bits, byte);
                     endBlock(byte, bits, out);
                     std::string expected;
-                    for (unsigned b = 0; b < (table.codesPerTrio + 3) / 4; ++b) expected += char((word >> (8 * b)) & 0xFF);
+                    for (unsigned b = 0; b < (table.codesPerTrio + 3) / 4; ++b)
+                        expected += char((word >> (8 * b)) & 0xFF);
                     EXPECT_EQ(hex(out.str()), hex(expected));
                     for (unsigned k = 0; k < n; ++k)
                         EXPECT_EQ(codeOf(fixture.trio.pseudocontrols[k]->getGenotype(1)), codeOf(list[k]));

@@ -84,8 +84,8 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
         const InfoTrio t("0", "2", "1", std::vector<std::string>(c.pseudocontrols, "m"), 4);
         std::string expected = "F1 C1 C1 4 A A G G A G\n";
         for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
-            expected += "F1 C1-pseudo-" + std::to_string(k) + " C1 4" + (k <= c.inOrder ? " A A G G" : " G G A A") +
-                        " 0 0\n";
+            expected +=
+                "F1 C1-pseudo-" + std::to_string(k) + " C1 4" + (k <= c.inOrder ? " A A G G" : " G G A A") + " 0 0\n";
         EXPECT_EQ(t.lines(alleles, true, true, c.cepg), expected) << c.pseudocontrols << " pseudocontrols";
     }
 }

@@ -1,6 +1,6 @@
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -58,7 +58,8 @@ TEST(OneSnpRules, ConsistentTriosGiveTheirPseudocontrolsInAllFourVariants) {
 
 TEST(OneSnpRules, EveryOtherTripleFailsTheCheckAndGetsOnlyMissingGenotypes) {
     std::set<std::tuple<unsigned, unsigned, unsigned>> consistent;
-    for (const ConsistentTrio& t : kConsistentTrios) consistent.insert({codeOf(t.father), codeOf(t.mother), codeOf(t.child)});
+    for (const ConsistentTrio& t : kConsistentTrios)
+        consistent.insert({codeOf(t.father), codeOf(t.mother), codeOf(t.child)});
     int failing = 0;
     for (unsigned f = 0; f < 4; ++f)
         for (unsigned m = 0; m < 4; ++m)

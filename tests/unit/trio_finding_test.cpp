@@ -179,7 +179,8 @@ TEST(TrioFindingProbands, WithoutExtraTriosOnlyTheProbandsOfAFamilyAreCases) {
         Captured run = runFindTrios(data);
         EXPECT_EQ(trioNames(data), test.trios) << test.label;
         EXPECT_TRUE(run.out.ends_with(countsText(std::uint32_t(test.trios.size()), test.withoutTrio)))
-            << test.label << "\n" << run.out;
+            << test.label << "\n"
+            << run.out;
         for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase) << test.label;
     }
 }
@@ -267,7 +268,8 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         std::vector<std::uint32_t> sizes;
         const char* expected;
     } cases[] = {
-        {{3, 3, 4, 2}, "Number of pedigrees: 4\nMean pedigree size: 3\nStandard deviation of pedigree size: 0.816497\n\n"},
+        {{3, 3, 4, 2},
+         "Number of pedigrees: 4\nMean pedigree size: 3\nStandard deviation of pedigree size: 0.816497\n\n"},
         {{1, 2}, "Number of pedigrees: 2\nMean pedigree size: 1.5\nStandard deviation of pedigree size: 0.707107\n\n"},
         {{2, 2, 2}, "Number of pedigrees: 3\nMean pedigree size: 2\nStandard deviation of pedigree size: 0\n\n"},
         {{5}, "Number of pedigrees: 1\nMean pedigree size: 5\nStandard deviation of pedigree size: nan\n\n"},
@@ -292,8 +294,9 @@ TEST(TrioFindingStats, ReplacedRecordsAndAbsentParentsDoNotCount) {
     // F1 holds c, m and the repeated f once; gf is named but has no record.
     addRecords(data, "F1 c f m 1 2  F1 f gf 0 1 1  F1 m 0 0 2 1  F1 f 0 0 1 1\nF2 x 0 0 1 1\n");
     Captured run = runFindTrios(data);
-    EXPECT_TRUE(run.out.starts_with("Number of pedigrees: 2\nMean pedigree size: 2\n"
-                                    "Standard deviation of pedigree size: 1.41421\n\n"))
+    EXPECT_TRUE(
+        run.out.starts_with("Number of pedigrees: 2\nMean pedigree size: 2\n"
+                            "Standard deviation of pedigree size: 1.41421\n\n"))
         << run.out;
 }
 
