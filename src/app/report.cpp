@@ -29,6 +29,16 @@ void report(const char* text) { report(std::string(text)); }
 void report(std::uint32_t number) { report(toString(number)); }
 void report(double number) { report(formatFloat(number)); }
 
+double percentage(std::uint32_t part, std::uint32_t total) { return double(part) / double(total) * 100; }
+
+void reportCount(const char* label, std::uint32_t count, double percent) {
+    report(label);
+    report(count);
+    report(" (");
+    report(percent);
+    report("%)");
+}
+
 void reportError(const std::string& text) {
     std::cerr << text;
     logStream() << text;

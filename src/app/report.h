@@ -15,6 +15,11 @@ void report(const char* text);
 void report(std::uint32_t number);
 void report(double number);
 
+// `part` as a percentage of `total`, in double precision; 0 of 0 is not a number ("nan").
+double percentage(std::uint32_t part, std::uint32_t total);
+// One line of a count report: `label`, the count, " (", the percentage, "%)".
+void reportCount(const char* label, std::uint32_t count, double percent);
+
 void reportError(const std::string& text);
 void reportError(const char* text);
 void reportError(std::uint32_t number);

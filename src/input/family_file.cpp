@@ -15,17 +15,6 @@ bool isAffectedCode(const std::string& phenotype) { return phenotype == "2"; }
 
 namespace {
 enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype };
-
-// `part` as a percentage of `total`; 0 of 0 is not a number, which the report prints as "nan".
-double percentage(std::uint32_t part, std::uint32_t total) { return double(part) / double(total) * 100; }
-
-void reportCount(const char* label, std::uint32_t count, double percent) {
-    report(label);
-    report(count);
-    report(" (");
-    report(percent);
-    report("%)");
-}
 }  // namespace
 
 void PedigreeData::readFamilyFile() {

@@ -42,24 +42,12 @@ void TrioList::reportCounts() const {
 
     auto reportGroup = [](const char* title, const std::uint32_t(&counts)[3]) {
         const std::uint32_t total = counts[0] + counts[1] + counts[2];
-        auto percentage = [total](std::uint32_t part) { return double(part) / double(total) * 100; };
         report(title);
         report(total);
-        report("\n          Males: ");
-        report(counts[1]);
-        report(" (");
-        report(percentage(counts[1]));
-        report("%)");
-        report("\n          Females: ");
-        report(counts[2]);
-        report(" (");
-        report(percentage(counts[2]));
-        report("%)");
-        report("\n          Unknown sex: ");
-        report(counts[0]);
-        report(" (");
-        report(percentage(counts[0]));
-        report("%)\n\n");
+        reportCount("\n          Males: ", counts[1], percentage(counts[1], total));
+        reportCount("\n          Females: ", counts[2], percentage(counts[2], total));
+        reportCount("\n          Unknown sex: ", counts[0], percentage(counts[0], total));
+        report("\n\n");
     };
     reportGroup("Number of cases: ", cases);
     reportGroup("Number of pseudocontrols: ", pseudos);
