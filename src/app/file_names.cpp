@@ -77,3 +77,8 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
     return resolvedPath(a) == resolvedPath(b);
 }
+
+bool isDirectory(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_directory(name, error);
+}

@@ -36,3 +36,6 @@ OutputFileSet outputFileSet(const std::string& outputFileName);
 // True when the two names are one file: both exist and are equivalent (links count), or their weakly
 // canonical absolute paths are equal.
 bool sameFile(const std::string& a, const std::string& b);
+
+// True when the name is a directory (links followed): such an input opens, but cannot be read as a file.
+bool isDirectory(const std::string& name);

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <ctime>
 
 #include "app/file_names.h"
@@ -10,6 +11,8 @@
 // The run sequence: options, log, checks, banner and echo, the three stages, the run time.
 int main(int argc, char** argv) {
     const std::time_t start = std::time(nullptr);
+    // A screen that goes away (a pipe whose reader ended) must not stop the run: its writes just fail.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Options options = readOptions(argc, argv);
     if (argc < 2) {

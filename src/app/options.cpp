@@ -4,7 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
+#include "app/file_names.h"
 #include "app/output_files.h"
 #include "app/report.h"
 #include "input/field_reader.h"
@@ -158,13 +160,19 @@ Options readOptions(int argc, const char* const* argv) {
     if (argc >= 2 && std::string(argv[1]) == "-pf") {
         options.parameterFileMode = true;
         if (argc >= 3) options.parameterFileName = argv[2];
+        // A directory opens but holds no text; a NUL byte would cut names that the overwrite check
+        // compares uncut. Neither is a parameter file.
         std::ifstream file(options.parameterFileName);
-        if (!file.is_open()) {
+        std::ostringstream content;
+        const bool opened = file.is_open() && !isDirectory(options.parameterFileName);
+        if (opened) content << file.rdbuf();
+        if (!opened || content.str().find('\0') != std::string::npos) {
             printBanner();
             reportError("Cannot read parameter file: " + options.parameterFileName + "!\n");
             exitWithError();
         }
-        ParameterFile words(file);
+        std::istringstream text(content.str());
+        ParameterFile words(text);
         while (words.nextOption(option)) {
             auto found = table.find(option);
             if (found == table.end()) unrecognised("Unrecognised option: ", option);

@@ -21,9 +21,20 @@ std::string formatFloat(double number) {
 
 std::string toString(std::uint32_t number) { return std::to_string(number); }
 
+namespace {
+// A message is written piece by piece; the piece that ends a line ends the message. Both destinations
+// are flushed there, so that a run that is killed leaves a log and a screen that show how far it got.
+bool endsMessage(const std::string& text) { return !text.empty() && text.back() == '\n'; }
+}  // namespace
+
 void report(const std::string& text) {
-    if (showOnScreen) std::cout << text;
+    const bool end = endsMessage(text);
+    if (showOnScreen) {
+        std::cout << text;
+        if (end) std::cout.flush();
+    }
     logStream() << text;
+    if (end) logStream().flush();
 }
 void report(const char* text) { report(std::string(text)); }
 void report(std::uint32_t number) { report(toString(number)); }
@@ -42,6 +53,7 @@ void reportCount(const char* label, std::uint32_t count, double percent) {
 void reportError(const std::string& text) {
     std::cerr << text;
     logStream() << text;
+    if (endsMessage(text)) logStream().flush();
 }
 void reportError(const char* text) { reportError(std::string(text)); }
 void reportError(std::uint32_t number) { reportError(toString(number)); }

@@ -14,6 +14,9 @@ void checkNoOverwrite(const Options& options) {
         inputs.push_back(inputSet.genotypeFileName);
         inputs.push_back(inputSet.mapFileName);
         inputs.push_back(inputSet.familyFileName);
+    } else if (inputSet.kind == InputFileSet::Kind::Compressed) {
+        // The run stops at this name later, but an output must not replace it first.
+        inputs.push_back(options.inputFileName);
     }
     if (!options.probandFileName.empty()) inputs.push_back(options.probandFileName);
 

@@ -35,7 +35,7 @@ void PedigreeData::readInputFiles() {
     // A name ending in .bed (any letter case) is the genotype file itself; any other name is the
     // prefix of the file set.
     bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
-    if (!bedInput.is_open()) {
+    if (!bedInput.is_open() || isDirectory(files.genotypeFileName)) {
         reportError("\nCannot read binary genotype file: ");
         reportError(files.genotypeFileName);
         reportError("!\n");
@@ -58,7 +58,7 @@ void PedigreeData::readInputFiles() {
     bedBitPosition = 9;
 
     famInput.open(files.familyFileName);
-    if (!famInput.is_open()) {
+    if (!famInput.is_open() || isDirectory(files.familyFileName)) {
         reportError("\nCannot read corresponding family file: ");
         reportError(files.familyFileName);
         reportError("!\n");

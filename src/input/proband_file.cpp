@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "app/file_names.h"
 #include "app/output_files.h"
 #include "app/pedigree_data.h"
 #include "app/report.h"
@@ -10,7 +11,7 @@ void readProbandFile(const std::string& probandFileName, std::map<std::string, s
                      std::map<std::string, std::uint32_t>& subjectNumbers,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     std::ifstream in(probandFileName);
-    if (!in.is_open()) {
+    if (!in.is_open() || isDirectory(probandFileName)) {
         reportError("Proband file ");
         reportError(probandFileName);
         reportError(" not found!\n");

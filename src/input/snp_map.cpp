@@ -40,7 +40,7 @@ void writeRecord(std::ofstream& out, const std::array<std::string, 6>& fields, s
 void PedigreeData::readSnpFile() {
     const std::string mapFileName = inputFileSet(inputFileName).mapFileName;
     std::ifstream in(mapFileName);
-    if (!in.is_open()) {
+    if (!in.is_open() || isDirectory(mapFileName)) {
         reportError("\nCannot read SNP file: ");
         reportError(mapFileName);
         reportError("!\n");
