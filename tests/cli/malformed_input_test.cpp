@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/cli.h"
+#include "support/fixture.h"
+
+// Bad input and failing outputs, end to end: one row per case with its exit status and message, and
+// after every row every file that was there before the run is unchanged.
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Father, mother and affected child, then two founders of a second family: five subjects, so that a
+// block of the input .bed takes two bytes.
+const std::string kFam = "F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n";
+const std::string kBim = "1 snp1 0 1 A C\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n";
+const std::string kCaseFam = "F1 C 0 0 2 2\nF1 C-pseudo-1 0 0 2 1\n";
+const std::string kReadError = "Error: something is up with reading the binary (.bed) SNP file!\n";
+const std::string kOldVersion = "Detected an old version .bed file, please update this file using PLINK!\n";
+const std::string kIndividualMajor =
+    "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
+
+// The input .bed for `subjects` family records and `snps` SNPs: header, then blocks of codes 0, 2, 3
+// and 1 in turn.
+std::string bedFor(std::size_t subjects, std::size_t snps) {
+    std::vector<std::string> blocks;
+    for (std::size_t s = 0; s < snps; ++s) {
+        std::string codes;
+        for (std::size_t i = 0; i < subjects; ++i) codes += "0231"[(i + s) % 4];
+        blocks.push_back(codes);
+    }
+    return bedBytes(blocks);
+}
+const std::string kBed = bedFor(5, 3);  // 3 + 3 x 2 bytes
+
+std::string chromosomeError(const std::string& code) {
+    return "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
+           " SNPs from your input files!\n\n";
+}
+
+std::uint64_t checksum(const std::string& bytes) {
+    std::uint64_t hash = 1469598103934665603u;  // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211u;
+    return hash;
+}
+
+// Every entry under `root`: a checksum of each file's bytes, the target of each link (never followed,
+// so a link to /dev/full is not read), or the word folder.
+std::map<std::string, std::string> checksums(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            entries[name] = std::to_string(checksum(std::string(std::istreambuf_iterator<char>(in), {})));
+        }
+    }
+    return entries;
+}
+
+// A text with NUL bytes in it, whole.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+std::size_t lineCount(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
+
+struct Row {
+    std::string name;
+    std::function<void(const TempDir&)> change;  // applied to the valid file set
+    int status = 1;
+    std::string err = "";     // standard error, exactly
+    std::string out = "";     // a text that standard output holds
+    std::string outFam = "";  // the output .fam, when given
+    std::vector<std::string> args = {"-i", "in.bed", "-o", "out"};
+    bool createsNothing = false;  // the run ends before any file is created
+};
+
+void writeFile(const TempDir& dir, const std::string& name, const std::string& content) { dir.write(name, content); }
+
+// A family file with the input .bed that fits the `subjects` records it holds.
+std::function<void(const TempDir&)> fam(const std::string& text, std::size_t subjects) {
+    return [=](const TempDir& dir) {
+        writeFile(dir, "in.fam", text);
+        writeFile(dir, "in.bed", bedFor(subjects, 3));
+    };
+}
+std::function<void(const TempDir&)> bim(const std::string& text, std::size_t snps = 3) {
+    return [=](const TempDir& dir) {
+        writeFile(dir, "in.bim", text);
+        writeFile(dir, "in.bed", bedFor(5, snps));
+    };
+}
+std::function<void(const TempDir&)> file(const std::string& name, const std::string& content) {
+    return [=](const TempDir& dir) { writeFile(dir, name, content); };
+}
+std::function<void(const TempDir&)> folderAt(const std::string& name) {
+    return [=](const TempDir& dir) {
+        fs::remove(dir / name);
+        fs::create_directory(dir / name);
+    };
+}
+std::function<void(const TempDir&)> missing(const std::string& name) {
+    return [=](const TempDir& dir) { fs::remove(dir / name); };
+}
+std::function<void(const TempDir&)> linkToFullDevice(const std::string& name) {
+    return [=](const TempDir& dir) { fs::create_symlink("/dev/full", dir / name); };
+}
+std::function<void(const TempDir&)> unchanged() {
+    return [](const TempDir&) {};
+}
+
+std::vector<Row> rows() {
+    std::vector<Row> rows;
+    const std::vector<std::string> withProband = {"-i", "in.bed", "-o", "out", "-pro", "pro.txt"};
+
+    // The genotype file cut at every length short of complete, and one byte too long.
+    for (std::size_t length = 0; length < kBed.size(); ++length)
+        rows.push_back({.name = ".bed cut to " + std::to_string(length) + " bytes",
+                        .change = file("in.bed", kBed.substr(0, length)),
+                        .err = length < 3 ? "" : kReadError,
+                        .out = length < 3 ? kOldVersion : "\nNumber of subjects: 5\n"});
+    rows.push_back({.name = ".bed one byte too long",
+                    .change = file("in.bed", kBed + '\0'),
+                    .err = "Error: the binary (.bed) SNP file is longer than its map and family files describe: 9 "
+                           "bytes expected, 10 found!\n"});
+
+    // Header variants.
+    const std::string body = kBed.substr(3);
+    rows.push_back({.name = "header 6c 1b 00", .change = file("in.bed", std::string("\x6c\x1b\x00", 3) + body),
+                    .out = kIndividualMajor});
+    rows.push_back({.name = "header 6c 1c 01", .change = file("in.bed", "\x6c\x1c\x01" + body), .out = kOldVersion});
+    rows.push_back({.name = "header 1b 6c 01", .change = file("in.bed", "\x1b\x6c\x01" + body), .out = kOldVersion});
+    rows.push_back({.name = "header 00 00 00 of a file that is all zeros",
+                    .change = file("in.bed", std::string(kBed.size(), '\0')),
+                    .out = kOldVersion});
+    rows.push_back({.name = "header 6c 1b 02 is SNP-major",
+                    .change = file("in.bed", "\x6c\x1b\x02" + body),
+                    .status = 0,
+                    .outFam = kCaseFam});
+    rows.push_back({.name = "header 6c 1b ff is SNP-major",
+                    .change = file("in.bed", "\x6c\x1b\xff" + body),
+                    .status = 0,
+                    .outFam = kCaseFam});
+
+    // Family files: fields are taken six at a time whatever the lines say.
+    rows.push_back({.name = ".fam with a short last line drops that record",
+                    .change = fam("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2\n", 4),
+                    .status = 0,
+                    .out = "\nNumber of subjects: 4\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = ".fam with a short first line shifts every later record",
+                    .change = fam("F1 D 0 0 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n", 4),
+                    .status = 0,
+                    .out = "\nNumber of subjects: 4\n          Males: 3 (75%)\n          Females: 1 (25%)\n"
+                           "          Unknown sex: 0 (0%)\n          Affected: 0 (0%)\n",
+                    .outFam = ""});
+    rows.push_back({.name = ".fam with a long first line shifts every later record",
+                    .change = fam("F1 D 0 0 1 1 x\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n", 5),
+                    .status = 0,
+                    .out = "\nNumber of subjects: 5\n          Males: 1 (20%)\n          Females: 0 (0%)\n"
+                           "          Unknown sex: 4 (80%)\n          Affected: 3 (60%)\n",
+                    .outFam = ""});
+    rows.push_back({.name = ".fam with NUL bytes in an ID keeps them",
+                    .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"),
+                                  5),
+                    .status = 0,
+                    .outFam = bytes("F1 C\0c 0 0 2 2\nF1 C\0c-pseudo-1 0 0 2 1\n")});
+    rows.push_back({.name = ".fam with a 10 MB line",
+                    .change = fam("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 " + std::string(10 << 20, 'x') +
+                                      " 0 0 1 1\nF2 Y 0 0 2 1\n",
+                                  5),
+                    .status = 0,
+                    .outFam = kCaseFam});
+    rows.push_back({.name = ".fam with CR LF line ends",
+                    .change = fam("F1 D 0 0 1 1\r\nF1 M 0 0 2 1\r\nF1 C D M 2 2\r\nF2 X 0 0 1 1\r\nF2 Y 0 0 2 1\r\n", 5),
+                    .status = 0,
+                    .out = "\nNumber of subjects: 5\n          Males: 2 (40%)\n          Females: 3 (60%)\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = ".fam without a final line end",
+                    .change = fam(kFam.substr(0, kFam.size() - 1), 5),
+                    .status = 0,
+                    .out = "\nNumber of subjects: 5\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = "empty .fam",
+                    .change = fam("", 0),
+                    .status = 0,
+                    .out = "\nNumber of subjects: 0\n",
+                    .outFam = ""});
+
+    // SNP map files: a field that the file's end leaves unread keeps the previous record's value.
+    rows.push_back({.name = ".bim with a short last line takes the missing field from the record before",
+                    .change = bim("1 snp1 0 1 A C\n1 snp2 0 2 A C\n1 snp3 0 3 A\n"),
+                    .status = 0,
+                    .out = "\nNumber of SNPs: 3\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = ".bim with a short first line shifts a name into the chromosome",
+                    .change = bim("1 snp1 0 1 A\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n"),
+                    .err = chromosomeError("snp2")});
+    rows.push_back({.name = ".bim with a long first line shifts an allele into the chromosome",
+                    .change = bim("1 snp1 0 1 A C 1\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n"),
+                    .err = chromosomeError("C")});
+    rows.push_back({.name = ".bim with a NUL byte in a chromosome",
+                    .change = bim(bytes("1 snp1 0 1 A C\n1\0 snp2 0 2 A C\n1 snp3 0 3 A C\n")),
+                    .err = chromosomeError(std::string("1\0", 2))});
+    rows.push_back({.name = ".bim with a 10 MB line",
+                    .change = bim("1 snp1 0 1 A C\n1 " + std::string(10 << 20, 's') + " 0 2 A C\n1 snp3 0 3 A C\n"),
+                    .status = 0,
+                    .out = "\nNumber of SNPs: 3\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = ".bim with CR LF line ends",
+                    .change = bim("1 snp1 0 1 A C\r\n1 snp2 0 2 A C\r\n1 snp3 0 3 A C\r\n"),
+                    .status = 0,
+                    .out = "\nNumber of SNPs: 3\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = ".bim without a final line end",
+                    .change = bim(kBim.substr(0, kBim.size() - 1)),
+                    .status = 0,
+                    .out = "\nNumber of SNPs: 3\n",
+                    .outFam = kCaseFam});
+    rows.push_back({.name = "empty .bim", .change = bim(""), .err = chromosomeError("")});
+
+    // Each input as a folder or missing: that input's own message.
+    const std::string noBed = "\nCannot read binary genotype file: in.bed!\n";
+    const std::string noFam = "\nCannot read corresponding family file: in.fam!\n";
+    const std::string noBim = "\nCannot read SNP file: in.bim!\n";
+    rows.push_back({.name = ".bed is a folder", .change = folderAt("in.bed"), .err = noBed});
+    rows.push_back({.name = ".bed is missing", .change = missing("in.bed"), .err = noBed});
+    rows.push_back({.name = ".fam is a folder", .change = folderAt("in.fam"), .err = noFam});
+    rows.push_back({.name = ".fam is missing", .change = missing("in.fam"), .err = noFam});
+    rows.push_back({.name = ".bim is a folder", .change = folderAt("in.bim"), .err = noBim});
+    rows.push_back({.name = ".bim is missing", .change = missing("in.bim"), .err = noBim});
+    rows.push_back({.name = "proband file is a folder",
+                    .change = folderAt("pro.txt"),
+                    .err = "Proband file pro.txt not found!\n",
+                    .args = withProband});
+    rows.push_back({.name = "proband file is missing",
+                    .change = missing("pro.txt"),
+                    .err = "Proband file pro.txt not found!\n",
+                    .args = withProband});
+    rows.push_back({.name = "parameter file is a folder",
+                    .change = folderAt("pf.txt"),
+                    .err = "Cannot read parameter file: pf.txt!\n",
+                    .out = kBanner,
+                    .args = {"-pf", "pf.txt"},
+                    .createsNothing = true});
+    rows.push_back({.name = "parameter file is missing",
+                    .change = missing("pf.txt"),
+                    .err = "Cannot read parameter file: pf.txt!\n",
+                    .out = kBanner,
+                    .args = {"-pf", "pf.txt"},
+                    .createsNothing = true});
+    rows.push_back({.name = "parameter file with a NUL byte",
+                    .change = file("pf.txt", bytes("-i in.bed -o out\0x\n")),
+                    .err = "Cannot read parameter file: pf.txt!\n",
+                    .out = kBanner,
+                    .args = {"-pf", "pf.txt"},
+                    .createsNothing = true});
+    rows.push_back({.name = "compressed input",
+                    .change = file("in.bed.gz", "not really compressed"),
+                    .err = "gzipped files are not handled, please use a .bed file instead!\n",
+                    .args = {"-i", "in.bed.gz", "-o", "out"}});
+
+    // Outputs that cannot be written.
+    rows.push_back({.name = "output in a missing folder",
+                    .change = unchanged(),
+                    .err = "\nCannot write output file: nodir/out.bim!\n",
+                    .args = {"-i", "in.bed", "-o", "nodir/out"}});
+    rows.push_back({.name = "info file in a missing folder",
+                    .change = unchanged(),
+                    .err = "\nCannot write output file: nodir/out.info!\n",
+                    .args = {"-i", "in.bed", "-o", "out", "-info", "nodir/out.info"}});
+    for (const std::string name : {"out.bim", "out.fam", "out.bed"})
+        rows.push_back({.name = name + " on a full device",
+                        .change = linkToFullDevice(name),
+                        .err = "\nCannot write output file: " + name + "!\n"});
+    rows.push_back({.name = "info file on a full device",
+                    .change = unchanged(),
+                    .err = "\nCannot write output file: /dev/full!\n",
+                    .args = {"-i", "in.bed", "-o", "out", "-info", "/dev/full"}});
+    rows.push_back({.name = "log on a full device: the run goes on",
+                    .change = unchanged(),
+                    .status = 0,
+                    .outFam = kCaseFam,
+                    .args = {"-i", "in.bed", "-o", "out", "-log", "/dev/full"}});
+
+    // Outputs that would replace an input or each other: nothing is written at all.
+    const auto collision = [&](const std::string& name, std::vector<std::string> args, const std::string& message,
+                               std::function<void(const TempDir&)> change = unchanged()) {
+        rows.push_back(
+            {.name = name, .change = change, .err = message, .args = std::move(args), .createsNothing = true});
+    };
+    collision("-o names the input set", {"-i", "in.bed", "-o", "in"},
+              "\nOutput file in.bim would overwrite input file in.bim!\n");
+    collision("-log names the .bed", {"-i", "in.bed", "-o", "out", "-log", "in.bed"},
+              "\nOutput file in.bed would overwrite input file in.bed!\n");
+    collision("-info names the .fam", {"-i", "in.bed", "-o", "out", "-info", "./in.fam"},
+              "\nOutput file ./in.fam would overwrite input file in.fam!\n");
+    collision("-info-fa names the proband file", {"-i", "in.bed", "-o", "out", "-pro", "pro.txt", "-info-fa", "pro.txt"},
+              "\nOutput file pro.txt would overwrite input file pro.txt!\n");
+    collision("-log names the parameter file", {"-pf", "pf.txt"},
+              "\nOutput file pf.txt would overwrite input file pf.txt!\n",
+              file("pf.txt", "-i in.bed -o out -log pf.txt\n"));
+    collision("-log names the compressed input", {"-i", "in.bed.gz", "-o", "out", "-log", "in.bed.gz"},
+              "\nOutput file in.bed.gz would overwrite input file in.bed.gz!\n", file("in.bed.gz", "compressed"));
+    collision("-info names the compressed input", {"-i", "in.GZIP", "-o", "out", "-info", "sub/../in.GZIP"},
+              "\nOutput file sub/../in.GZIP would overwrite input file in.GZIP!\n", file("in.GZIP", "compressed"));
+    collision("-log names the output .fam", {"-i", "in.bed", "-o", "out", "-log", "out.fam"},
+              "\nOutput files out.fam and out.fam are the same file!\n");
+    collision("-info names the output .bed", {"-i", "in.bed", "-o", "out.bed", "-info", "out.bed"},
+              "\nOutput files out.bed and out.bed are the same file!\n");
+    collision("-log and -info name one file", {"-i", "in.bed", "-o", "out", "-log", "x.txt", "-info", "./x.txt"},
+              "\nOutput files x.txt and ./x.txt are the same file!\n");
+    return rows;
+}
+
+}  // namespace
+
+TEST(MalformedInput, EveryRowEndsAsStatedAndLeavesTheInputsAlone) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        writeFile(dir, "in.fam", kFam);
+        writeFile(dir, "in.bim", kBim);
+        writeFile(dir, "in.bed", kBed);
+        writeFile(dir, "pro.txt", "F1 C\n");
+        writeFile(dir, "pf.txt", "-i in.bed -o out\n");
+        fs::create_directory(dir / "sub");
+        row.change(dir);
+        const auto before = checksums(dir.path());
+
+        const RunResult run = runTrivexa(dir.path(), row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+        if (!row.out.empty()) {
+            EXPECT_NE(run.out.find(row.out), std::string::npos) << run.out;
+        }
+
+        auto after = checksums(dir.path());
+        for (const auto& [name, sum] : before) EXPECT_EQ(after[name], sum) << name << " changed";
+        if (row.createsNothing) {
+            EXPECT_EQ(after.size(), before.size()) << "a file was created";
+        }
+        if (fs::is_regular_file(dir / "out.log")) {
+            const std::string log = dir.read("out.log");
+            EXPECT_EQ(log.substr(log.size() - std::min(log.size(), run.err.size())), run.err);
+        }
+        if (row.status == 0) {
+            // A complete run writes a consistent file set.
+            const std::string outFam = dir.read("out.fam");
+            const std::size_t individuals = lineCount(outFam);
+            const std::size_t snps = lineCount(dir.read("out.bim"));
+            EXPECT_EQ(snps, 3u);
+            EXPECT_EQ(dir.read("out.bed").size(), 3 + snps * ((individuals + 3) / 4));
+            EXPECT_EQ(outFam, row.outFam);
+        }
+    }
+}
