@@ -1,0 +1,44 @@
+// The family file reader on any bytes: it never stops the run, takes every complete record of six
+// fields and gives every subject and family a dense number.
+#include <set>
+
+#include "app/pedigree_data.h"
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    prepareHarness();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    writeFile("in.fam", text);
+    const auto before = folderChecksums();
+    {
+        // An odd length reads the file for a two-SNP run.
+        PedigreeData pedigreeData("in.bed", "out", "", false, 1, 0, size % 2, "", "", false, "", false, false, 20);
+        pedigreeData.famInput.open("in.fam");
+        const int status = statusOf([&] {
+            pedigreeData.readFamilyFile();
+            return 0;
+        });
+        FUZZ_CHECK(status == 0);
+
+        const std::vector<std::string> fields = fieldsOf(text);
+        const std::size_t records = fields.size() / 6;
+        FUZZ_CHECK(pedigreeData.subjectList.size() == records);
+        std::set<std::string> families;
+        for (std::size_t r = 0; r < records; ++r) families.insert(fields[6 * r]);
+        FUZZ_CHECK(pedigreeData.pedigrees.size() == families.size());
+        FUZZ_CHECK(pedigreeData.pedigreeNumbers.size() == families.size());
+        const std::size_t subjects = pedigreeData.subjectNumbers.size();
+        std::set<std::uint32_t> numbers;
+        for (const auto& [key, number] : pedigreeData.subjectNumbers) numbers.insert(number);
+        FUZZ_CHECK(numbers.size() == subjects && (subjects == 0 || *numbers.rbegin() == subjects));
+        for (std::size_t r = 0; r < records; ++r) {
+            const Subject& subject = *pedigreeData.subjectList[r];
+            FUZZ_CHECK(subject.number >= 1 && subject.number <= subjects);
+            FUZZ_CHECK(subject.fatherNumber <= subjects && subject.motherNumber <= subjects);
+            FUZZ_CHECK(subject.recordIndex == r);
+        }
+    }
+    FUZZ_CHECK(folderChecksums() == before);
+    resetHarness();
+    return 0;
+}

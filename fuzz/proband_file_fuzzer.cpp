@@ -1,0 +1,38 @@
+// The proband file reader on any bytes: it never stops the run, and every complete record of two
+// fields names one proband of its family, numbered densely.
+#include "app/pedigree_data.h"
+#include "harness.h"
+#include "input/input_rules.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    prepareHarness();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    writeFile("pro.txt", text);
+    const auto before = folderChecksums();
+    std::map<std::string, std::uint32_t> pedigreeNumbers, subjectNumbers;
+    std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+    const int status = statusOf([&] {
+        readProbandFile("pro.txt", pedigreeNumbers, subjectNumbers, probands);
+        return 0;
+    });
+    FUZZ_CHECK(status == 0);
+
+    const std::vector<std::string> fields = fieldsOf(text);
+    std::map<std::string, std::set<std::string>> expected;  // family ID -> subject keys
+    for (std::size_t r = 0; r + 1 < fields.size(); r += 2) expected[fields[r]].insert(fields[r] + "-" + fields[r + 1]);
+    FUZZ_CHECK(probands.size() == expected.size());
+    FUZZ_CHECK(pedigreeNumbers.size() == expected.size());
+    std::size_t keys = 0;
+    for (const auto& [family, members] : expected) {
+        keys += members.size();
+        const auto found = probands.find(pedigreeNumbers.at(family));
+        FUZZ_CHECK(found != probands.end());
+        std::set<std::uint32_t> numbers;
+        for (const std::string& key : members) numbers.insert(subjectNumbers.at(key));
+        FUZZ_CHECK(found->second == numbers);
+    }
+    FUZZ_CHECK(subjectNumbers.size() == keys);
+    FUZZ_CHECK(folderChecksums() == before);
+    resetHarness();
+    return 0;
+}

@@ -1,0 +1,66 @@
+// The SNP map reader on any bytes. An input "A B\n@@\nMAP" reads MAP for an interaction run of the SNPs
+// A and B (numbers when both are digits, else names; a second SNP of 0 or no name asks for none); any
+// other input is the map of a single-SNP run
+// with allele names kept. The run ends with status 0 or 1; after status 0 the output map holds one
+// line of six fields per counted SNP, or the two chosen ones.
+#include "app/pedigree_data.h"
+#include "harness.h"
+
+namespace {
+bool isNumber(const std::string& word) {
+    return !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    prepareHarness();
+    const std::vector<std::string> parts = splitParts(data, size);
+    const bool controlled = parts.size() == 2;
+    const std::string map = controlled ? parts[1] : std::string(reinterpret_cast<const char*>(data), size);
+    std::uint32_t number1 = 0, number2 = 0;
+    std::string name1, name2;
+    if (controlled) {
+        std::vector<std::string> words = fieldsOf(parts[0]);
+        words.resize(2);
+        if (isNumber(words[0]) && isNumber(words[1])) {
+            number1 = std::uint32_t(std::stoul(words[0]));
+            number2 = std::uint32_t(std::stoul(words[1]));
+        } else {
+            name1 = words[0];
+            name2 = words[1];
+        }
+    }
+    const bool interaction = number2 != 0 || !name2.empty();
+    writeFile("in.bim", map);
+    const auto before = folderChecksums();
+    {
+        PedigreeData pedigreeData("in.bed", "out", "", false, 15, number1, number2, name1, name2, false,
+                                  interaction ? "" : "out.info", !interaction, false, 20);
+        const int status = statusOf([&] {
+            pedigreeData.readSnpFile();
+            return 0;
+        });
+        FUZZ_CHECK(status == 0 || status == 1);
+        if (status == 0) {
+            const std::string written = readFile("out.bim");
+            const std::size_t lines = lineCount(written);
+            // Six fields joined by single blanks on every line (a field the file never gave is empty).
+            std::size_t blanks = 0;
+            for (char c : written) blanks += c == ' ';
+            FUZZ_CHECK(blanks == 5 * lines && fieldsOf(written).size() <= 6 * lines);
+            if (pedigreeData.interactionMode) {
+                FUZZ_CHECK(lines == 2);
+                FUZZ_CHECK(pedigreeData.snpNumber1 >= 1 && pedigreeData.snpNumber1 <= pedigreeData.numberOfSnps);
+                FUZZ_CHECK(pedigreeData.snpNumber2 >= 1 && pedigreeData.snpNumber2 <= pedigreeData.numberOfSnps);
+            } else {
+                FUZZ_CHECK(lines == pedigreeData.numberOfSnps);
+                FUZZ_CHECK(pedigreeData.alleleNames.size() == pedigreeData.numberOfSnps);
+            }
+        }
+    }
+    auto after = folderChecksums();
+    after.erase("out.bim");
+    FUZZ_CHECK(after == before);
+    resetHarness();
+    return 0;
+}

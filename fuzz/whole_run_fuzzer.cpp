@@ -1,0 +1,64 @@
+// A whole run in-process on a file set made from the fuzzer's bytes. The input is parts separated by
+// lines "@@": the arguments (words, none holding "/", so that every file stays in the working folder),
+// then in.bim, in.fam, in.bed, pro.txt and pf.txt; a part that is absent leaves its file absent.
+// Every run ends with status 0 or 1, changes none of its input files, and after a complete run its
+// output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
+#include "app/file_names.h"
+#include "app/options.h"
+#include "app/run.h"
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    prepareHarness();
+    const std::vector<std::string> parts = splitParts(data, size);
+    std::vector<std::string> words = fieldsOf(parts[0]);
+    if (words.size() > 40) return 0;
+    for (const std::string& word : words)
+        if (word.find('/') != std::string::npos || word.find('\0') != std::string::npos) return 0;
+    const char* files[] = {"in.bim", "in.fam", "in.bed", "pro.txt", "pf.txt"};
+    for (std::size_t k = 1; k < parts.size() && k <= 5; ++k) writeFile(files[k - 1], parts[k]);
+    const auto before = folderChecksums();
+
+    words.insert(words.begin(), "trivexa");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = int(words.size());
+
+    // The options as the run reads them name its inputs.
+    Options options;
+    const int optionStatus = statusOf([&] {
+        options = readOptions(argc, argv.data());
+        return 0;
+    });
+    resetHarness();
+    for (std::size_t k = 1; k < parts.size() && k <= 5; ++k) writeFile(files[k - 1], parts[k]);
+
+    const int status = statusOf([&] { return runProgram(argc, argv.data()); });
+    FUZZ_CHECK(status == 0 || status == 1);
+    const auto after = folderChecksums();
+    if (optionStatus != 0) {
+        FUZZ_CHECK(status == 1 && after == before);
+    } else {
+        std::vector<std::string> inputs{options.probandFileName};
+        if (options.parameterFileMode) inputs.push_back(options.parameterFileName);
+        const InputFileSet set = inputFileSet(options.inputFileName);
+        if (set.kind == InputFileSet::Kind::Compressed) inputs.push_back(options.inputFileName);
+        for (const std::string& name : {set.genotypeFileName, set.mapFileName, set.familyFileName})
+            inputs.push_back(name);
+        for (const std::string& name : inputs) {
+            const auto was = before.find(name);
+            if (was == before.end()) continue;
+            const auto now = after.find(name);
+            FUZZ_CHECK(now != after.end() && now->second == was->second);
+        }
+        if (status == 0) {
+            const OutputFileSet outputs = outputFileSet(options.outputFileName);
+            const std::size_t snps = lineCount(readFile(outputs.mapFileName));
+            const std::size_t individuals = lineCount(readFile(outputs.familyFileName));
+            FUZZ_CHECK(readFile(outputs.genotypeFileName).size() == 3 + snps * ((individuals + 3) / 4));
+        }
+    }
+    resetHarness();
+    return 0;
+}
