@@ -34,10 +34,10 @@ std::size_t lineCount(const std::string& text);
 // The input split at every line "@@" into parts (the last part may lack its line end).
 std::vector<std::string> splitParts(const std::uint8_t* data, std::size_t size);
 
-#define FUZZ_CHECK(condition)                                                                     \
-    do {                                                                                          \
-        if (!(condition)) {                                                                       \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
             std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                         \
-        }                                                                                         \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)

@@ -1,8 +1,8 @@
-// The SNP map reader on any bytes. An input "A B\n@@\nMAP" reads MAP for an interaction run of the SNPs
-// A and B (numbers when both are digits, else names; a second SNP of 0 or no name asks for none); any
-// other input is the map of a single-SNP run
-// with allele names kept. The run ends with status 0 or 1; after status 0 the output map holds one
-// line of six fields per counted SNP, or the two chosen ones.
+// The SNP map reader on any bytes. An input "A B\n@@\nMAP" reads MAP with the SNPs A and B chosen
+// (numbers when both are digits, else names; a second SNP of 0 or without a name chooses none, and the
+// run is a single-SNP one); any other input is the map of a single-SNP run. Single-SNP runs keep the
+// allele names. The run ends with status 0 or 1; after status 0 the output map holds one line of six
+// fields per counted SNP, or the two chosen ones.
 #include "app/pedigree_data.h"
 #include "harness.h"
 

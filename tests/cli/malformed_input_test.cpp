@@ -141,7 +141,8 @@ std::vector<Row> rows() {
 
     // Header variants.
     const std::string body = kBed.substr(3);
-    rows.push_back({.name = "header 6c 1b 00", .change = file("in.bed", std::string("\x6c\x1b\x00", 3) + body),
+    rows.push_back({.name = "header 6c 1b 00",
+                    .change = file("in.bed", std::string("\x6c\x1b\x00", 3) + body),
                     .out = kIndividualMajor});
     rows.push_back({.name = "header 6c 1c 01", .change = file("in.bed", "\x6c\x1c\x01" + body), .out = kOldVersion});
     rows.push_back({.name = "header 1b 6c 01", .change = file("in.bed", "\x1b\x6c\x01" + body), .out = kOldVersion});
@@ -175,32 +176,30 @@ std::vector<Row> rows() {
                     .out = "\nNumber of subjects: 5\n          Males: 1 (20%)\n          Females: 0 (0%)\n"
                            "          Unknown sex: 4 (80%)\n          Affected: 3 (60%)\n",
                     .outFam = ""});
-    rows.push_back({.name = ".fam with NUL bytes in an ID keeps them",
-                    .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"),
-                                  5),
-                    .status = 0,
-                    .outFam = bytes("F1 C\0c 0 0 2 2\nF1 C\0c-pseudo-1 0 0 2 1\n")});
+    rows.push_back(
+        {.name = ".fam with NUL bytes in an ID keeps them",
+         .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"), 5),
+         .status = 0,
+         .outFam = bytes("F1 C\0c 0 0 2 2\nF1 C\0c-pseudo-1 0 0 2 1\n")});
     rows.push_back({.name = ".fam with a 10 MB line",
                     .change = fam("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 " + std::string(10 << 20, 'x') +
                                       " 0 0 1 1\nF2 Y 0 0 2 1\n",
                                   5),
                     .status = 0,
                     .outFam = kCaseFam});
-    rows.push_back({.name = ".fam with CR LF line ends",
-                    .change = fam("F1 D 0 0 1 1\r\nF1 M 0 0 2 1\r\nF1 C D M 2 2\r\nF2 X 0 0 1 1\r\nF2 Y 0 0 2 1\r\n", 5),
-                    .status = 0,
-                    .out = "\nNumber of subjects: 5\n          Males: 2 (40%)\n          Females: 3 (60%)\n",
-                    .outFam = kCaseFam});
+    rows.push_back(
+        {.name = ".fam with CR LF line ends",
+         .change = fam("F1 D 0 0 1 1\r\nF1 M 0 0 2 1\r\nF1 C D M 2 2\r\nF2 X 0 0 1 1\r\nF2 Y 0 0 2 1\r\n", 5),
+         .status = 0,
+         .out = "\nNumber of subjects: 5\n          Males: 2 (40%)\n          Females: 3 (60%)\n",
+         .outFam = kCaseFam});
     rows.push_back({.name = ".fam without a final line end",
                     .change = fam(kFam.substr(0, kFam.size() - 1), 5),
                     .status = 0,
                     .out = "\nNumber of subjects: 5\n",
                     .outFam = kCaseFam});
-    rows.push_back({.name = "empty .fam",
-                    .change = fam("", 0),
-                    .status = 0,
-                    .out = "\nNumber of subjects: 0\n",
-                    .outFam = ""});
+    rows.push_back(
+        {.name = "empty .fam", .change = fam("", 0), .status = 0, .out = "\nNumber of subjects: 0\n", .outFam = ""});
 
     // SNP map files: a field that the file's end leaves unread keeps the previous record's value.
     rows.push_back({.name = ".bim with a short last line takes the missing field from the record before",
@@ -310,7 +309,8 @@ std::vector<Row> rows() {
               "\nOutput file in.bed would overwrite input file in.bed!\n");
     collision("-info names the .fam", {"-i", "in.bed", "-o", "out", "-info", "./in.fam"},
               "\nOutput file ./in.fam would overwrite input file in.fam!\n");
-    collision("-info-fa names the proband file", {"-i", "in.bed", "-o", "out", "-pro", "pro.txt", "-info-fa", "pro.txt"},
+    collision("-info-fa names the proband file",
+              {"-i", "in.bed", "-o", "out", "-pro", "pro.txt", "-info-fa", "pro.txt"},
               "\nOutput file pro.txt would overwrite input file pro.txt!\n");
     collision("-log names the parameter file", {"-pf", "pf.txt"},
               "\nOutput file pf.txt would overwrite input file pf.txt!\n",

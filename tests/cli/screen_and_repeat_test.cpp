@@ -114,7 +114,8 @@ TEST(ScreenFaults, AKilledRunLeavesTheScreenAndTheLogAsFarAsItGot) {
     ASSERT_EQ(mkfifo((dir / "pro.fifo").c_str(), 0644), 0);
     const int screen = open((capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(screen, 0);
-    const pid_t pid = start(dir.path(), {"-i", "trios.bed", "-o", "out", "-pro", "pro.fifo"}, screen, capture / "stderr");
+    const pid_t pid =
+        start(dir.path(), {"-i", "trios.bed", "-o", "out", "-pro", "pro.fifo"}, screen, capture / "stderr");
     close(screen);
 
     const std::string printed = kBanner +
