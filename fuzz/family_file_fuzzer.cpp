@@ -6,7 +6,7 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    prepareHarness();
+    beginInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
     writeFile("in.fam", text);
     const auto before = folderChecksums();
@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FUZZ_CHECK(folderChecksums() == before);
-    resetHarness();
+    endInput();
     return 0;
 }

@@ -30,6 +30,11 @@ fs::path& workFolder() {
     return folder;
 }
 
+fs::path& startFolder() {
+    static fs::path folder;
+    return folder;
+}
+
 void removeWorkFolder() {
     std::error_code error;
     if (!workFolder().empty()) fs::remove_all(workFolder(), error);
@@ -37,9 +42,12 @@ void removeWorkFolder() {
 
 }  // namespace
 
-void prepareHarness() {
+void beginInput() {
     static bool prepared = false;
-    if (prepared) return;
+    if (prepared) {
+        fs::current_path(workFolder());
+        return;
+    }
     prepared = true;
     setErrorExitEnd([](int status) { throw RunEnded{status}; });
     static NullBuffer nothing;
@@ -50,6 +58,7 @@ void prepareHarness() {
     if (!mkdtemp(pattern.data())) std::abort();
     workFolder() = pattern;
     std::atexit(removeWorkFolder);
+    startFolder() = fs::current_path();
     fs::current_path(workFolder());
 }
 
@@ -61,12 +70,13 @@ int statusOf(const std::function<int()>& run) {
     }
 }
 
-void resetHarness() {
+void endInput() {
     showOnScreen = true;
     logStream().close();
     logStream().clear();
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(workFolder(), error)) fs::remove_all(entry.path(), error);
+    fs::current_path(startFolder());
 }
 
 void writeFile(const std::string& name, const std::string& content) {

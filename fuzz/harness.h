@@ -13,14 +13,16 @@
 // the fuzzer's bytes, in a private working folder. The error exit's last step throws instead of ending
 // the process, so that a run that ends with an error comes back here with its exit status.
 
-// Once per process: the throwing error exit, a silent screen, the working folder (made current).
-void prepareHarness();
+// At the start of every input: the working folder becomes the current one. The first call also
+// installs the throwing error exit, silences the screen and makes the folder.
+void beginInput();
 
 // Runs `run` and gives its exit status: what it returns, or the status of the error exit that ended it.
 int statusOf(const std::function<int()>& run);
 
-// After every input: back to the state of a fresh process (screen on, log closed), folder emptied.
-void resetHarness();
+// At the end of every input: back to the state of a fresh process (screen on, log closed), the working
+// folder emptied and the first current folder current again.
+void endInput();
 
 void writeFile(const std::string& name, const std::string& content);
 std::string readFile(const std::string& name);

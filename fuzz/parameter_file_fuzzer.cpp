@@ -6,7 +6,7 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    prepareHarness();
+    beginInput();
     writeFile("pf.txt", std::string(reinterpret_cast<const char*>(data), size));
     const auto before = folderChecksums();
     const char* argv[] = {"trivexa", "-pf", "pf.txt", nullptr};
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(count == 1 || count == 3 || count == 15);
     }
     FUZZ_CHECK(folderChecksums() == before);
-    resetHarness();
+    endInput();
     return 0;
 }

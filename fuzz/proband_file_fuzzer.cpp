@@ -5,7 +5,7 @@
 #include "input/input_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    prepareHarness();
+    beginInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
     writeFile("pro.txt", text);
     const auto before = folderChecksums();
@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(subjectNumbers.size() == keys);
     FUZZ_CHECK(folderChecksums() == before);
-    resetHarness();
+    endInput();
     return 0;
 }

@@ -13,7 +13,7 @@ bool isNumber(const std::string& word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    prepareHarness();
+    beginInput();
     const std::vector<std::string> parts = splitParts(data, size);
     const bool controlled = parts.size() == 2;
     const std::string map = controlled ? parts[1] : std::string(reinterpret_cast<const char*>(data), size);
@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto after = folderChecksums();
     after.erase("out.bim");
     FUZZ_CHECK(after == before);
-    resetHarness();
+    endInput();
     return 0;
 }

@@ -5,16 +5,17 @@
 // output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
 #include "app/file_names.h"
 #include "app/options.h"
+#include "app/report.h"
 #include "app/run.h"
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    prepareHarness();
     const std::vector<std::string> parts = splitParts(data, size);
     std::vector<std::string> words = fieldsOf(parts[0]);
     if (words.size() > 40) return 0;
     for (const std::string& word : words)
         if (word.find('/') != std::string::npos || word.find('\0') != std::string::npos) return 0;
+    beginInput();
     const char* files[] = {"in.bim", "in.fam", "in.bed", "pro.txt", "pf.txt"};
     for (std::size_t k = 1; k < parts.size() && k <= 5; ++k) writeFile(files[k - 1], parts[k]);
     const auto before = folderChecksums();
@@ -25,14 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
     const int argc = int(words.size());
 
-    // The options as the run reads them name its inputs.
+    // The options as the run reads them name its inputs. Reading them writes no file.
     Options options;
     const int optionStatus = statusOf([&] {
         options = readOptions(argc, argv.data());
         return 0;
     });
-    resetHarness();
-    for (std::size_t k = 1; k < parts.size() && k <= 5; ++k) writeFile(files[k - 1], parts[k]);
+    showOnScreen = true;
 
     const int status = statusOf([&] { return runProgram(argc, argv.data()); });
     FUZZ_CHECK(status == 0 || status == 1);
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(readFile(outputs.genotypeFileName).size() == 3 + snps * ((individuals + 3) / 4));
         }
     }
-    resetHarness();
+    endInput();
     return 0;
 }
