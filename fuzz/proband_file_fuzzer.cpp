@@ -22,16 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r + 1 < fields.size(); r += 2) expected[fields[r]].insert(fields[r] + "-" + fields[r + 1]);
     FUZZ_CHECK(probands.size() == expected.size());
     FUZZ_CHECK(pedigreeNumbers.size() == expected.size());
-    std::size_t keys = 0;
+    // Family "a-b" with individual "c" and family "a" with individual "b-c" share the key a-b-c, and
+    // so one subject number.
+    std::set<std::string> keys;
     for (const auto& [family, members] : expected) {
-        keys += members.size();
+        keys.insert(members.begin(), members.end());
         const auto found = probands.find(pedigreeNumbers.at(family));
         FUZZ_CHECK(found != probands.end());
         std::set<std::uint32_t> numbers;
         for (const std::string& key : members) numbers.insert(subjectNumbers.at(key));
         FUZZ_CHECK(found->second == numbers);
     }
-    FUZZ_CHECK(subjectNumbers.size() == keys);
+    FUZZ_CHECK(subjectNumbers.size() == keys.size());
     FUZZ_CHECK(folderChecksums() == before);
     endInput();
     return 0;
