@@ -151,6 +151,12 @@ const std::map<std::string, OptionAction>& optionTable() {
 
 }  // namespace
 
+std::vector<std::string> optionNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : optionTable()) names.push_back(entry.first);
+    return names;
+}
+
 Options readOptions(int argc, const char* const* argv) {
     Options options;
     const auto& table = optionTable();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every value that the command line or a parameter file can set, with its default.
 struct Options {
@@ -38,3 +39,7 @@ std::uint32_t commandLineNumber(const std::string& text);
 // Parameter-file numbers must be decimal digits only (leading zeros allowed), at most 4294967295;
 // false leaves `number` unchanged.
 bool parameterFileNumber(const std::string& text, std::uint32_t& number);
+
+// The names of the options that the command line and a parameter file accept, in ascending order
+// ("-pf" is no option: it is recognised only as the first argument).
+std::vector<std::string> optionNames();
