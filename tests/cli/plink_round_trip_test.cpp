@@ -191,8 +191,7 @@ TEST(PlinkRoundTrip, InputWrittenByPlinkKeepsEveryCaseGenotype) {
                 EXPECT_EQ(got, expected);
             } else {
                 // A missing genotype or a Mendel error leaves the pseudocontrols missing.
-                EXPECT_EQ(std::vector<std::string>(set.begin() + 1, set.end()),
-                          std::vector<std::string>(3, "NA"));
+                EXPECT_EQ(std::vector<std::string>(set.begin() + 1, set.end()), std::vector<std::string>(3, "NA"));
             }
         }
     }
