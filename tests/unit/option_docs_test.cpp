@@ -50,12 +50,13 @@ std::map<std::string, std::string> manualPageOptions() {
 }
 
 // Option name -> its value words, from the rows of the README's option table: "| `-name` | values | ...".
+// The option table comes first, so a later table with such rows does not count.
 std::map<std::string, std::string> readmeOptions() {
     const std::regex row(R"(^\| `(-[^`]+)` \| ([^|]*?) *\|)");
     std::map<std::string, std::string> options;
     for (const std::string& line : readLines(kSource / "README.md")) {
         std::smatch match;
-        if (std::regex_search(line, match, row)) options[match[1]] = match[2];
+        if (std::regex_search(line, match, row)) options.try_emplace(match[1], match[2]);
     }
     return options;
 }
