@@ -20,8 +20,11 @@ bool endsWith(const std::string& name, const std::string& ending) {
 
 std::string defaultLogFileName(const std::string& outputFileName) {
     if (outputFileName.empty()) return "";
-    for (std::size_t i = outputFileName.size() - 1; i >= 1; --i)
-        if (outputFileName[i] == '.') return outputFileName.substr(0, i) + ".log";
+    // Only the last path component may lose its ending, and its first character is never the dot.
+    const std::size_t slash = outputFileName.rfind('/');
+    const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = outputFileName.rfind('.');
+    if (dot != std::string::npos && dot > componentStart) return outputFileName.substr(0, dot) + ".log";
     return outputFileName + ".log";
 }
 

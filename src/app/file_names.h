@@ -5,8 +5,9 @@
 
 // Every file name the tool derives from a name given on the command line lives here.
 
-// The log name for an output name: the part before the last "." (the first character is never taken
-// as that "."), followed by ".log"; empty for an empty output name.
+// The log name for an output name: the part before the last "." of the last path component (after
+// the last "/"; the component's first character is never taken as that "."), followed by ".log";
+// empty for an empty output name.
 std::string defaultLogFileName(const std::string& outputFileName);
 
 // The input file set named by "-i".

@@ -58,9 +58,14 @@ TEST(RunControlLogName, DerivedFromTheOutputName) {
         {".out", ".out.log"},  // the first character is never taken as the dot
         {".", "..log"},
         {"a", "a.log"},
-        {"dir.old/out", "dir.log"},  // the last dot may stand in a folder name
         {"./out", "./out.log"},
-        {"../out", "..log"},
+        // Only the last path component loses its ending: the log stays beside the outputs.
+        {"dir.old/out", "dir.old/out.log"},
+        {"../out", "../out.log"},
+        {"d.x/a.b", "d.x/a.log"},
+        {"d/.out", "d/.out.log"},
+        {"d.x/", "d.x/.log"},
+        {"results.v2/study", "results.v2/study.log"},
         {"", ""},  // no output name: no log file
     };
     for (const auto& c : cases) EXPECT_EQ(defaultLogFileName(c.output), c.log) << '"' << c.output << '"';
