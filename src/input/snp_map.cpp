@@ -53,7 +53,6 @@ void PedigreeData::readSnpFile() {
 
     std::uint32_t snpCount = 0;
     std::uint32_t matchedInteractionSnps = 0;
-    std::string previousSnpName;
     std::array<std::string, 6> fields;  // a field the file's end left unread keeps its last value
     std::string line;
     // Allele names are needed only for the genotype columns of an info file that is written.
@@ -61,10 +60,13 @@ void PedigreeData::readSnpFile() {
     FieldReader reader(in);
 
     for (;;) {
-        for (std::string& field : fields) reader.next(field);
+        bool anyFieldRead = false;
+        for (std::string& field : fields)
+            if (reader.next(field)) anyFieldRead = true;
 
-        // A name equal to the one just before it is the same SNP repeated: not counted, not copied.
-        if (fields[kName] != previousSnpName) {
+        // Every record is a SNP with a block of its own, whatever its name; a read that found no field
+        // at the end of the file only repeats the record before.
+        if (anyFieldRead) {
             const std::uint32_t n = ++snpCount;
             bool chosen = true;
             if (interactionMode) {
@@ -93,7 +95,6 @@ void PedigreeData::readSnpFile() {
                 names[1] = fields[kAllele2];
             }
         }
-        previousSnpName = fields[kName];
 
         if (!isAllowedChromosome(fields[kChromosome])) {
             const std::string& code = fields[kChromosome];

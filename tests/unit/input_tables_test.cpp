@@ -127,21 +127,24 @@ TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
     EXPECT_EQ(data->snpNumber2, 2u);
 }
 
-TEST(InputTables, AlleleNamesOfEveryCountedSnpOnlyWithParentColumns) {
+TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {
+    // A repeated name is a SNP of its own and keeps its own allele names.
     const std::string bim = "1 a 0 1 A C\n1 a 0 1 G T\n2 b 0 2 AT G\n1 a 0 3 C -\n";
     TempDir dir;
-    auto withInfo = readInputs(dir, {"F 1 0 0 1 1\n", bim, "", false, true}, 3);
-    EXPECT_EQ(withInfo->numberOfSnps, 3u);
-    EXPECT_EQ(withInfo->alleleNames,
-              (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "AT"}, {1, "G"}}}, {3, {{0, "C"}, {1, "-"}}}}));
+    auto withInfo = readInputs(dir, {"F 1 0 0 1 1\n", bim, "", false, true}, 4);
+    EXPECT_EQ(withInfo->numberOfSnps, 4u);
+    EXPECT_EQ(withInfo->alleleNames, (AlleleNames{{1, {{0, "A"}, {1, "C"}}},
+                                                  {2, {{0, "G"}, {1, "T"}}},
+                                                  {3, {{0, "AT"}, {1, "G"}}},
+                                                  {4, {{0, "C"}, {1, "-"}}}}));
 
     TempDir plain;
-    EXPECT_TRUE(readInputs(plain, {"F 1 0 0 1 1\n", bim}, 3)->alleleNames.empty());
+    EXPECT_TRUE(readInputs(plain, {"F 1 0 0 1 1\n", bim}, 4)->alleleNames.empty());
 
     // An interaction run (SNPs 1 and 2 here) keeps the names of the chosen SNPs only.
     TempDir pair;
-    auto interaction = readInputs(pair, {"F 1 0 0 1 1\n", bim, "", true, true}, 3);
-    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "AT"}, {1, "G"}}}}));
+    auto interaction = readInputs(pair, {"F 1 0 0 1 1\n", bim, "", true, true}, 4);
+    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "G"}, {1, "T"}}}}));
 }
 
 TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
