@@ -1,4 +1,7 @@
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/file_names.h"
 #include "app/output_files.h"
@@ -21,6 +24,20 @@ void reportInfoColumns(std::uint64_t snpsPerBlock, bool infoFather, bool infoMot
         report("          Columns " + std::to_string(first) + "-" + std::to_string(last) + ": " + labels[k - 1] +
                " genotype info\n");
     }
+}
+// A genotype file longer than the map and family files describe was written for another file set:
+// every later block would be read misaligned. Only a regular file has a size to compare; one too
+// short is found where the walk of the blocks meets its end.
+void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t snps, std::uint64_t subjects) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(genotypeFileName, error)) return;
+    const std::uintmax_t found = std::filesystem::file_size(genotypeFileName, error);
+    if (error) return;
+    const std::uint64_t expected = 3 + snps * bedBlockSize(subjects);
+    if (found <= expected) return;
+    reportError("Error: the binary (.bed) SNP file is longer than its map and family files describe: " +
+                std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n");
+    exitWithError();
 }
 }  // namespace
 
@@ -81,4 +98,5 @@ void PedigreeData::readInputFiles() {
     }
 
     readFamilyFile();
+    checkGenotypeFileLength(files.genotypeFileName, numberOfSnps, subjectList.size());
 }
