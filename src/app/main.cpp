@@ -1,10 +1,10 @@
 #include <ctime>
 
-#include "app/file_names.h"
+#include "core/file_names.h"
 #include "app/options.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 #include "app/run_checks.h"
 
 // The run sequence: options, log, checks, banner and echo, the three stages, the run time.

@@ -5,9 +5,9 @@
 #include <functional>
 #include <map>
 
-#include "app/output_files.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/output_files.h"
+#include "core/report.h"
+#include "core/field_reader.h"
 
 std::uint32_t commandLineNumber(const std::string& text) {
     return static_cast<std::uint32_t>(std::strtol(text.c_str(), nullptr, 10));

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/report.h"
 
 void checkNoOverwrite(const Options& options) {
     std::vector<std::string> inputs;

@@ -1,7 +1,7 @@
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "generate/bed_format.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "core/bed_format.h"
 
 // The input .bed is consumed one 2-bit code at a time: a new byte is read before every fifth code
 // (bedBitPosition runs 1, 3, 5, 7, 9), and setting bedBitPosition to 9 at the start of a SNP block

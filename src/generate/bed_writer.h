@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 
 // The bit writer of the output .bed. `bedOutByte` fills from the top: each append shifts it right by
 // two and puts the genotype's flags into bits 6 and 7, so after four appends the first genotype's

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "generate/bed_format.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/bed_format.h"
 #include "generate/bed_writer.h"
 #include "generate/genotype_tables.h"
 #include "output/info_file.h"

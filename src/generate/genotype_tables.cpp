@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 #include "generate/one_snp_rules.h"
 
 OneSnpTable makeOneSnpTable(std::int32_t pseudocontrolsPerTrio, bool cepg) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/output_files.h"
+#include "core/report.h"
 #include "generate/bed_writer.h"
-#include "pedigree/trio.h"
+#include "core/trio.h"
 
 Genotype untransmittedGenotype(Genotype father, Genotype mother, Genotype child) {
     if (!passesTrioCheck(father, mother, child)) return kMissingGenotype;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pedigree/genotype.h"
+#include "core/genotype.h"
 
 // The genotype rules of single-SNP pseudocontrols. They work on genotype values only and have no side
 // effects; the per-SNP tables of generate/genotype_tables.h are built from them.

@@ -3,7 +3,7 @@
 
 #include "generate/bed_writer.h"
 #include "generate/one_snp_rules.h"
-#include "pedigree/trio.h"
+#include "core/trio.h"
 
 namespace {
 // A combination of one paternal and one maternal allele, held as its number of second alleles.

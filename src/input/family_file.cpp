@@ -1,8 +1,8 @@
 #include <array>
 
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "core/field_reader.h"
 #include "input/input_rules.h"
 
 std::int32_t sexCode(const std::string& sex) {

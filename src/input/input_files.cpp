@@ -3,11 +3,11 @@
 #include <string>
 #include <system_error>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "generate/bed_format.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "core/bed_format.h"
 
 namespace {
 // The genotype column ranges of the info file: one block of two columns per SNP for each person,

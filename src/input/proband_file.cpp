@@ -1,9 +1,9 @@
 #include <fstream>
 
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "core/field_reader.h"
 #include "input/input_rules.h"
 
 void readProbandFile(const std::string& probandFileName, std::map<std::string, std::uint32_t>& pedigreeNumbers,

@@ -1,11 +1,11 @@
 #include <array>
 #include <fstream>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "core/field_reader.h"
 #include "input/input_rules.h"
 
 bool isAllowedChromosome(const std::string& chromosome) {

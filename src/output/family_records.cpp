@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 
 void Trio::writeFamilyRecords(std::uint32_t setNumber, std::int32_t pseudocontrolsPerTrio, bool cepg,
                               std::map<std::string, std::uint32_t>& subjectNumbers, std::ostream& famOut,

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <fstream>
 
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/output_files.h"
+#include "core/report.h"
 
 std::pair<std::string, std::string> getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber) {
     std::pair<std::string, std::string> names{"NoData ", "NoData"};

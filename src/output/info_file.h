@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pedigree/trio.h"
+#include "core/trio.h"
 
 // The allele names of one SNP: first the name of flag false (allele 1), then that of flag true
 // (allele 2). A SNP without an entry gives "NoData " and "NoData".

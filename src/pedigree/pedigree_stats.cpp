@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/report.h"
+#include "core/report.h"
 
 ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const std::map<std::string, std::uint32_t>& subjectNumbers) {
     // try_emplace keeps the first entry: the lowest pedigree number, the first key in key order.

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "pedigree/pedigree.h"
+#include "core/pedigree.h"
 
 // What the proband checks need to know of a subject number, looked up once for all probands (a walk of
 // every pedigree and of the whole numbering map per proband would take minutes for large studies).

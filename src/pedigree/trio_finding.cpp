@@ -1,5 +1,5 @@
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 #include "pedigree/pedigree_stats.h"
 
 std::unique_ptr<Trio> Pedigree::makeTrio(Subject& candidate) const {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 #include "generate/bed_writer.h"
-#include "pedigree/trio.h"
+#include "core/trio.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 

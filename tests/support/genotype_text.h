@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedigree/genotype.h"
+#include "core/genotype.h"
 
 // A genotype written as its number of second alleles ('0', '1', '2'), any other character for missing.
 inline Genotype genotypeOfText(char code) {

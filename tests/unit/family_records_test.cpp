@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pedigree_data.h"
+#include "core/pedigree_data.h"
 
 namespace {
 

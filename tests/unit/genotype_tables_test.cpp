@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 #include "generate/bed_writer.h"
 #include "generate/genotype_tables.h"
 #include "generate/one_snp_rules.h"
-#include "pedigree/trio.h"
+#include "core/trio.h"
 #include "support/fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "output/info_file.h"
-#include "pedigree/trio.h"
+#include "core/trio.h"
 #include "support/genotype_text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pedigree_data.h"
+#include "core/pedigree_data.h"
 #include "support/cli.h"
 
 // The code-at-a-time reader of the input .bed.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 #include "generate/one_snp_rules.h"
-#include "pedigree/trio.h"
+#include "core/trio.h"
 
 namespace {
 using G = Genotype;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_names.h"
+#include "core/file_names.h"
 #include "app/options.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pedigree_data.h"
+#include "core/pedigree_data.h"
 #include "pedigree/pedigree_stats.h"
 
 namespace {

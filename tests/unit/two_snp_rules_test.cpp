@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pedigree/trio.h"
+#include "core/trio.h"
 #include "support/fixture.h"
 #include "support/genotype_text.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/pedigree.h"
-#include "pedigree/trio.h"
+#include "core/pedigree.h"
+#include "core/trio.h"
 
 // The one central object of a run: the option values the stages need, the input streams, every table
 // the stages fill, and the genotype reader's state. Each stage is defined in the folder of its

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pedigree/genotype.h"
+#include "core/genotype.h"
 
 // The PLINK .bed genotype file, read and written.
 //

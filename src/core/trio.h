@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/subject.h"
+#include "core/subject.h"
 
 // SNP number -> allele names: index 0 names the allele of flag false, index 1 that of flag true.
 using AlleleNames = std::map<std::uint32_t, std::map<std::uint32_t, std::string>>;

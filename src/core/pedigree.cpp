@@ -1,7 +1,7 @@
-#include "pedigree/pedigree.h"
+#include "core/pedigree.h"
 
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/output_files.h"
+#include "core/report.h"
 
 Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
     auto found = subjects.find(subjectNumber);

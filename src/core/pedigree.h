@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/subject.h"
+#include "core/subject.h"
 
 class Trio;
 

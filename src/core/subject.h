@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "pedigree/genotype.h"
+#include "core/genotype.h"
 
 // One individual: a family-file record or a pseudocontrol. It holds only the genotype (or, in an
 // interaction run, the two genotypes) of the SNP being processed, so its size does not depend on the

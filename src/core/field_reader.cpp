@@ -1,4 +1,4 @@
-#include "input/field_reader.h"
+#include "core/field_reader.h"
 
 bool FieldReader::fill() {
     if (reachedEnd_) return false;

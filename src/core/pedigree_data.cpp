@@ -1,4 +1,4 @@
-#include "app/pedigree_data.h"
+#include "core/pedigree_data.h"
 
 PedigreeData::PedigreeData(std::string inputFileName, std::string outputFileName, std::string probandFileName,
                            bool allowExtraTrios, std::uint32_t pseudocontrolsPerTrio, std::uint32_t snpNumber1,

@@ -1,11 +1,11 @@
-#include "app/output_files.h"
+#include "core/output_files.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
-#include "app/report.h"
+#include "core/report.h"
 
 namespace {
 std::vector<std::ostream*>& openOutputs() {
