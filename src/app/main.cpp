@@ -1,11 +1,13 @@
 #include <ctime>
 
-#include "core/file_names.h"
 #include "app/options.h"
+#include "app/run_checks.h"
+#include "core/file_names.h"
 #include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "app/run_checks.h"
+
+using namespace trivexa;
 
 // The run sequence: options, log, checks, banner and echo, the three stages, the run time.
 int main(int argc, char** argv) {
@@ -37,10 +39,7 @@ int main(int argc, char** argv) {
     checkOptionCombination(options);
     describeInfoFile(options);
 
-    PedigreeData pedigreeData(options.inputFileName, options.outputFileName, options.probandFileName,
-                              options.allowExtraTrios, options.pseudocontrolsPerTrio, options.snpNumber1,
-                              options.snpNumber2, options.snpName1, options.snpName2, options.cepg,
-                              options.infoFileName, options.infoFather, options.infoMother, options.infoMaxSnps);
+    PedigreeData pedigreeData(options);
     pedigreeData.readInputFiles();
     pedigreeData.findTrios();
     pedigreeData.createPseudocontrols();

@@ -1,5 +1,7 @@
 #include "core/field_reader.h"
 
+namespace trivexa {
+
 bool FieldReader::fill() {
     if (reachedEnd_) return false;
     in_.read(buffer_.data(), std::streamsize(buffer_.size()));
@@ -28,3 +30,5 @@ bool FieldReader::next(std::string& field) {
         if (!fill()) return true;
     }
 }
+
+}  // namespace trivexa

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace trivexa {
+
 namespace {
 bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
     if (name.size() < ending.size()) return false;
@@ -80,3 +82,5 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
     return resolvedPath(a) == resolvedPath(b);
 }
+
+}  // namespace trivexa

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// Every value that the command line or a parameter file can set, with its default.
+namespace trivexa {
+
+// Every value that the command line or a parameter file can set, with its default. Read once at the
+// start (app/options.h) and never changed afterwards.
 struct Options {
     std::string inputFileName;
     std::string outputFileName;
@@ -22,19 +25,33 @@ struct Options {
     std::uint32_t infoMaxSnps = 20;
     bool parameterFileMode = false;
     std::string parameterFileName;
-
-    // An interaction is requested by the second SNP of a pair alone.
-    bool interactionRequested() const { return snpNumber2 != 0 || !snpName2.empty(); }
 };
 
-// Reads the options from the command line, or from the parameter file when the first argument is
-// "-pf". Sets showOnScreen on "-so". An unrecognised option, an unreadable parameter file or a bad
-// number in one ends the run with its message.
-Options readOptions(int argc, const char* const* argv);
+// The facts that follow from the options, each defined here only.
 
-// Command-line numbers convert as strtol with base 10 does (leading blanks and a sign allowed, stops at
-// the first non-digit, 0 without digits), stored as an unsigned 32-bit value.
-std::uint32_t commandLineNumber(const std::string& text);
-// Parameter-file numbers must be decimal digits only (leading zeros allowed), at most 4294967295;
-// false leaves `number` unchanged.
-bool parameterFileNumber(const std::string& text, std::uint32_t& number);
+// An interaction run is requested by the second SNP of a pair alone.
+inline bool interactionMode(const Options& options) { return options.snpNumber2 != 0 || !options.snpName2.empty(); }
+
+// An info file is written.
+inline bool infoFileWanted(const Options& options) { return !options.infoFileName.empty(); }
+
+// The info file has genotype columns (a father's or a mother's block as well as the child's).
+inline bool infoHasGenotypeColumns(const Options& options) {
+    return infoFileWanted(options) && (options.infoFather || options.infoMother);
+}
+
+// Number of pseudocontrols per trio after the CEPG change: 1, 3, 15 become 3, 7, 31.
+inline std::uint32_t pseudocontrolCount(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
+    if (!cepg) return pseudocontrolsPerTrio;
+    switch (pseudocontrolsPerTrio) {
+    case 1: return 3;
+    case 3: return 7;
+    case 15: return 31;
+    default: return pseudocontrolsPerTrio;
+    }
+}
+inline std::uint32_t pseudocontrolCount(const Options& options) {
+    return pseudocontrolCount(options.pseudocontrolsPerTrio, options.cepg);
+}
+
+}  // namespace trivexa

@@ -8,6 +8,8 @@
 
 #include "core/subject.h"
 
+namespace trivexa {
+
 class Trio;
 
 // One family of the family file: its subjects by subject number.
@@ -36,3 +38,5 @@ using PedigreeMap = std::map<std::uint32_t, Pedigree>;
 // replaces any subject stored there under `subjectNumber`. Returns the stored subject.
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
                     std::uint32_t pedigreeNumber, const std::string& familyId);
+
+}  // namespace trivexa

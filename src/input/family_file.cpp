@@ -1,9 +1,11 @@
 #include <array>
 
+#include "core/field_reader.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "core/field_reader.h"
 #include "input/input_rules.h"
+
+namespace trivexa {
 
 std::int32_t sexCode(const std::string& sex) {
     if (sex == "1") return 1;
@@ -19,7 +21,8 @@ enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype };
 
 void PedigreeData::readFamilyFile() {
     // The proband file goes first, so that probands and their families get the lowest numbers.
-    if (!probandFileName.empty()) readProbandFile(probandFileName, pedigreeNumbers, subjectNumbers, probands);
+    if (!options.probandFileName.empty())
+        readProbandFile(options.probandFileName, pedigreeNumbers, subjectNumbers, probands);
 
     std::uint32_t subjects = 0;
     std::uint32_t males = 0;
@@ -29,7 +32,6 @@ void PedigreeData::readFamilyFile() {
 
     FieldReader reader(famInput);
     std::array<std::string, 6> fields;
-    std::string key;
     for (;;) {
         // A record is the next six fields; an incomplete last record is dropped.
         bool complete = true;
@@ -43,24 +45,18 @@ void PedigreeData::readFamilyFile() {
         const std::string& familyId = fields[kFamilyId];
         // Numbers in order of first mention: the family, the subject itself, its father, its mother.
         const std::uint32_t pedigreeNumber = numberFor(pedigreeNumbers, familyId);
-        key.assign(familyId).append(1, '-').append(fields[kIndividualId]);
-        const std::uint32_t subjectNumber = numberFor(subjectNumbers, key);
-        std::uint32_t fatherNumber = 0;
-        if (fields[kFatherId] != "0") {
-            key.assign(familyId).append(1, '-').append(fields[kFatherId]);
-            fatherNumber = numberFor(subjectNumbers, key);
-        }
-        std::uint32_t motherNumber = 0;
-        if (fields[kMotherId] != "0") {
-            key.assign(familyId).append(1, '-').append(fields[kMotherId]);
-            motherNumber = numberFor(subjectNumbers, key);
-        }
+        const std::uint32_t subjectNumber = numberFor(subjectNumbers, subjectKey(familyId, fields[kIndividualId]));
+        const auto parentNumber = [&](const std::string& parentId) -> std::uint32_t {
+            return parentId == "0" ? 0 : numberFor(subjectNumbers, subjectKey(familyId, parentId));
+        };
+        const std::uint32_t fatherNumber = parentNumber(fields[kFatherId]);
+        const std::uint32_t motherNumber = parentNumber(fields[kMotherId]);
         const std::int32_t sex = sexCode(fields[kSex]);
         const bool isAffected = isAffectedCode(fields[kPhenotype]);
         if (isAffected) ++affected;
 
-        std::unique_ptr<Subject> subject = makeSubject(interactionMode, subjectNumber, fatherNumber, motherNumber, sex,
-                                                       isAffected, fields[kIndividualId]);
+        std::unique_ptr<Subject> subject =
+            makeSubject(interactionMode(options), fatherNumber, motherNumber, sex, isAffected, fields[kIndividualId]);
         // The record's position is the position of its code in every block of the input .bed.
         subject->recordIndex = std::uint32_t(subjectList.size());
         subjectList.push_back(&addSubject(pedigrees, subjectNumber, std::move(subject), pedigreeNumber, familyId));
@@ -83,3 +79,5 @@ void PedigreeData::readFamilyFile() {
     report(numberOfSnps);
     report("\n\n");
 }
+
+}  // namespace trivexa

@@ -3,11 +3,13 @@
 #include <string>
 #include <system_error>
 
+#include "core/bed_format.h"
 #include "core/file_names.h"
 #include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "core/bed_format.h"
+
+namespace trivexa {
 
 namespace {
 // The genotype column ranges of the info file: one block of two columns per SNP for each person,
@@ -35,29 +37,21 @@ void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t 
     if (error) return;
     const std::uint64_t expected = 3 + snps * bedBlockSize(subjects);
     if (found <= expected) return;
-    reportError("Error: the binary (.bed) SNP file is longer than its map and family files describe: " +
-                std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n");
-    exitWithError();
+    fail("Error: the binary (.bed) SNP file is longer than its map and family files describe: " +
+         std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n");
 }
 }  // namespace
 
 void PedigreeData::readInputFiles() {
-    const InputFileSet files = inputFileSet(inputFileName);
+    const InputFileSet files = inputFileSet(options.inputFileName);
 
-    if (files.kind == InputFileSet::Kind::Compressed) {
-        reportError("gzipped files are not handled, please use a .bed file instead!\n");
-        exitWithError();
-    }
+    if (files.kind == InputFileSet::Kind::Compressed)
+        fail("gzipped files are not handled, please use a .bed file instead!\n");
 
     // A name ending in .bed (any letter case) is the genotype file itself; any other name is the
     // prefix of the file set.
     bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
-    if (!bedInput.is_open()) {
-        reportError("\nCannot read binary genotype file: ");
-        reportError(files.genotypeFileName);
-        reportError("!\n");
-        exitWithError();
-    }
+    if (!bedInput.is_open()) fail("\nCannot read binary genotype file: " + files.genotypeFileName + "!\n");
     char header[3];
     bedInput.read(header, 3);
     // A file too short to hold the header counts as one without the magic bytes.
@@ -72,31 +66,23 @@ void PedigreeData::readInputFiles() {
         bedInput.close();
         exitWithError();
     }
-    bedBitPosition = 9;
 
     famInput.open(files.familyFileName);
-    if (!famInput.is_open()) {
-        reportError("\nCannot read corresponding family file: ");
-        reportError(files.familyFileName);
-        reportError("!\n");
-        exitWithError();
-    }
+    if (!famInput.is_open()) fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
     readSnpFile();
 
-    if (infoFileWanted && (infoFather || infoMother)) {
-        if (!interactionMode && numberOfSnps > infoMaxSnps) {
-            reportError("\nNumber of SNPs (");
-            reportError(numberOfSnps);
-            reportError(") exceeds max allowed for info file (");
-            reportError(infoMaxSnps);
-            reportError(")!\n\n");
-            reportError("Change max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
-            exitWithError();
-        }
-        reportInfoColumns(interactionMode ? 2 : numberOfSnps, infoFather, infoMother);
+    if (infoHasGenotypeColumns(options)) {
+        const bool interaction = interactionMode(options);
+        if (!interaction && numberOfSnps > options.infoMaxSnps)
+            fail("\nNumber of SNPs (" + toString(numberOfSnps) + ") exceeds max allowed for info file (" +
+                 toString(options.infoMaxSnps) +
+                 ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
+        reportInfoColumns(interaction ? 2 : numberOfSnps, options.infoFather, options.infoMother);
     }
 
     readFamilyFile();
     checkGenotypeFileLength(files.genotypeFileName, numberOfSnps, subjectList.size());
 }
+
+}  // namespace trivexa

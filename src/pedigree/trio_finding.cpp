@@ -1,6 +1,9 @@
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "core/trio.h"
 #include "pedigree/pedigree_stats.h"
+
+namespace trivexa {
 
 std::unique_ptr<Trio> Pedigree::makeTrio(Subject& candidate) const {
     if (!candidate.affected || candidate.usedAsCase || candidate.fatherNumber == 0 || candidate.motherNumber == 0)
@@ -21,11 +24,11 @@ bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {
             if (auto trio = pedigree.makeTrio(proband)) {
                 trioList.trios.push_back(std::move(*trio));
                 found = true;
-                if (allowExtraTrios) proband.usedAsCase = true;
+                if (options.allowExtraTrios) proband.usedAsCase = true;
             }
         }
         // Without extra trios a family with probands takes its cases from them alone.
-        if (!allowExtraTrios) return found;
+        if (!options.allowExtraTrios) return found;
     }
 
     // The first eligible subject in subject-number order, or with extra trios every eligible one.
@@ -36,7 +39,7 @@ bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {
         if (!trio) continue;
         trioList.trios.push_back(std::move(*trio));
         found = true;
-        if (!allowExtraTrios) break;
+        if (!options.allowExtraTrios) break;
         subject->usedAsCase = true;
     }
     return found;
@@ -62,3 +65,5 @@ void PedigreeData::findTrios() {
     report(pedigreesWithoutTrio);
     report("\n\n");
 }
+
+}  // namespace trivexa

@@ -2,6 +2,8 @@
 
 #include "core/genotype.h"
 
+namespace trivexa {
+
 // A genotype written as its number of second alleles ('0', '1', '2'), any other character for missing.
 inline Genotype genotypeOfText(char code) {
     switch (code) {
@@ -11,3 +13,5 @@ inline Genotype genotypeOfText(char code) {
     default: return kMissingGenotype;
     }
 }
+
+}  // namespace trivexa

@@ -4,6 +4,8 @@
 
 #include "core/field_reader.h"
 
+using namespace trivexa;
+
 namespace {
 std::vector<std::string> fieldsOf(const std::string& text, bool* endAfterLast = nullptr) {
     std::istringstream in(text);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "output/info_file.h"
 #include "core/trio.h"
+#include "output/info_file.h"
 #include "support/genotype_text.h"
+#include "support/run_options.h"
+
+using namespace trivexa;
 
 namespace {
 // Genotypes written as the number of second alleles, 'm' for missing.
@@ -15,16 +18,16 @@ Genotype g(char code) { return genotypeOfText(code); }
 
 AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
     AlleleNames table;
-    for (std::uint32_t k = 0; k < perSnp.size(); ++k) table[k + 1] = {{0, perSnp[k].first}, {1, perSnp[k].second}};
+    for (std::uint32_t k = 0; k < perSnp.size(); ++k) table[k + 1] = {perSnp[k].first, perSnp[k].second};
     return table;
 }
 
 // One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
 // through collectInfoGenotypes, SNP by SNP, as the driver does.
 struct InfoTrio {
-    SubjectOneSnp father{1, 0, 0, 1, false, "D1"};
-    SubjectOneSnp mother{2, 0, 0, 2, false, "M1"};
-    SubjectOneSnp child{3, 1, 2, 1, true, "C1"};
+    SubjectOneSnp father{0, 0, 1, false, "D1"};
+    SubjectOneSnp mother{0, 0, 2, false, "M1"};
+    SubjectOneSnp child{1, 2, 1, true, "C1"};
     Trio trio{"F1", father, mother, child};
 
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
@@ -32,21 +35,26 @@ struct InfoTrio {
         trio.setId = setId;
         for (std::size_t k = 1; k <= pseudocontrolCodes.size(); ++k)
             trio.pseudocontrols.push_back(
-                std::make_unique<SubjectOneSnp>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
+                std::make_unique<SubjectOneSnp>(0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
         for (std::size_t snp = 0; snp < childCodes.size(); ++snp) {
             set(father, fatherCodes[snp]);
             set(mother, motherCodes[snp]);
             set(child, childCodes[snp]);
             for (std::size_t k = 0; k < pseudocontrolCodes.size(); ++k)
                 set(*trio.pseudocontrols[k], pseudocontrolCodes[k][snp]);
-            trio.collectInfoGenotypes(1);
+            collectInfoGenotypes(trio, 1);
         }
     }
     static void set(Subject& subject, char code) { subject.setGenotype(g(code).first, g(code).second, 1); }
 
-    std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg) const {
+    // `perTrio` is the run's count before the CEPG change.
+    std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg,
+                      std::uint32_t perTrio = 1) const {
         std::ostringstream out;
-        trio.writeInfoLines(out, alleleNames, infoFather, infoMother, cepg);
+        Options options = runOptions(perTrio, cepg);
+        options.infoFather = infoFather;
+        options.infoMother = infoMother;
+        writeInfoLines(trio, out, alleleNames, options);
         return out.str();
     }
 };
@@ -86,19 +94,20 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
         for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
             expected +=
                 "F1 C1-pseudo-" + std::to_string(k) + " C1 4" + (k <= c.inOrder ? " A A G G" : " G G A A") + " 0 0\n";
-        EXPECT_EQ(t.lines(alleles, true, true, c.cepg), expected) << c.pseudocontrols << " pseudocontrols";
+        EXPECT_EQ(t.lines(alleles, true, true, c.cepg, std::uint32_t(c.inOrder)), expected)
+            << c.pseudocontrols << " pseudocontrols";
     }
 }
 
 TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps) {
-    SubjectTwoSnps father{1, 0, 0, 1, false, "D1"};
-    SubjectTwoSnps mother{2, 0, 0, 2, false, "M1"};
-    SubjectTwoSnps child{3, 1, 2, 1, true, "C1"};
+    SubjectTwoSnps father{0, 0, 1, false, "D1"};
+    SubjectTwoSnps mother{0, 0, 2, false, "M1"};
+    SubjectTwoSnps child{1, 2, 1, true, "C1"};
     Trio trio{"F1", father, mother, child};
     trio.setId = 2;
     for (int k = 1; k <= 31; ++k)
         trio.pseudocontrols.push_back(
-            std::make_unique<SubjectTwoSnps>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
+            std::make_unique<SubjectTwoSnps>(0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
     father.setGenotype(false, false, 1);
     father.setGenotype(true, true, 2);
     mother.setGenotype(false, true, 1);
@@ -109,15 +118,17 @@ TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps
         p->setGenotype(false, false, 1);
         p->setGenotype(true, false, 2);
     }
-    trio.collectInfoGenotypes(1);
-    trio.collectInfoGenotypes(2);
+    collectInfoGenotypes(trio, 1);
+    collectInfoGenotypes(trio, 2);
     EXPECT_EQ(trio.fatherInfo, (std::vector<bool>{false, false, true, true}));
 
     // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
     AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
     const AlleleNames pair = interactionAlleleNames(map, 7, 3);
     std::ostringstream out;
-    trio.writeInfoLines(out, pair, true, false, true);
+    Options options = runOptions(15, true, true);
+    options.infoFather = true;
+    writeInfoLines(trio, out, pair, options);
     std::istringstream lines(out.str());
     std::string line;
     std::vector<std::string> all;
@@ -130,12 +141,11 @@ TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps
     // The same SNP twice names both pairs after it.
     const AlleleNames same = interactionAlleleNames(map, 3, 3);
     EXPECT_EQ(getAlleleNames(same, 1), getAlleleNames(same, 2));
-    EXPECT_EQ(getAlleleNames(same, 2).second, "T");
+    EXPECT_EQ(getAlleleNames(same, 2)[1], "T");
 }
 
 TEST(InfoFileLines, SnpWithoutAlleleNamesShowsNoData) {
-    using Names = std::pair<std::string, std::string>;
-    EXPECT_EQ(getAlleleNames({}, 1), (Names{"NoData ", "NoData"}));
+    EXPECT_EQ(getAlleleNames({}, 1), (AlleleNamePair{"NoData ", "NoData"}));
     std::ostringstream out;
     // SNP 1 named, SNP 2 not: heterozygous, homozygous allele 2, then missing, which needs no names.
     writeInfoGenotypes(out, names({{"A", "G"}}), {false, true, false, true, true, false});

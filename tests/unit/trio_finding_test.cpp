@@ -8,10 +8,14 @@
 #include "core/pedigree_data.h"
 #include "pedigree/pedigree_stats.h"
 
+using namespace trivexa;
+
 namespace {
 
 PedigreeData makeData(bool allowExtraTrios) {
-    return PedigreeData("in", "out", "", allowExtraTrios, 1, 0, 0, "", "", false, "", false, false, 20);
+    Options options;
+    options.allowExtraTrios = allowExtraTrios;
+    return PedigreeData(options);
 }
 
 // Numbers and stores proband lines ("FID IID") and then family-file lines ("FID IID FA MO SEX PHEN") the
@@ -20,7 +24,7 @@ void addProbands(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
     std::string fid, iid;
     while (in >> fid >> iid) {
-        const std::uint32_t subject = numberFor(data.subjectNumbers, fid + "-" + iid);
+        const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
         data.probands[numberFor(data.pedigreeNumbers, fid)].insert(subject);
     }
 }
@@ -30,10 +34,10 @@ void addRecords(PedigreeData& data, const std::string& lines) {
     std::string fid, iid, fa, mo, sex, phen;
     while (in >> fid >> iid >> fa >> mo >> sex >> phen) {
         const std::uint32_t pedigree = numberFor(data.pedigreeNumbers, fid);
-        const std::uint32_t subject = numberFor(data.subjectNumbers, fid + "-" + iid);
-        const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, fid + "-" + fa);
-        const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, fid + "-" + mo);
-        auto made = makeSubject(false, subject, father, mother, sex == "1" ? 1 : sex == "2" ? 2 : 0, phen == "2", iid);
+        const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
+        const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, fa));
+        const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, mo));
+        auto made = makeSubject(false, father, mother, sex == "1" ? 1 : sex == "2" ? 2 : 0, phen == "2", iid);
         data.subjectList.push_back(&addSubject(data.pedigrees, subject, std::move(made), pedigree, fid));
     }
 }
@@ -281,7 +285,7 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
             for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
                 ++subject;
-                addSubject(pedigrees, subject, makeSubject(false, subject, 0, 0, 1, false, "s"), p + 1, "F");
+                addSubject(pedigrees, subject, makeSubject(false, 0, 0, 1, false, "s"), p + 1, "F");
             }
         testing::internal::CaptureStdout();
         reportPedigreeStats(pedigrees);

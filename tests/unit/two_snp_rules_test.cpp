@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/trio.h"
+#include "generate/two_snp_rules.h"
 #include "support/fixture.h"
 #include "support/genotype_text.h"
+
+using namespace trivexa;
 
 namespace {
 // Genotypes written as the number of second alleles, 'm' for missing.
@@ -21,9 +24,9 @@ char code(Genotype genotype) {
 // One interaction trio; the genotypes of each member are given as two characters, first SNP then
 // second SNP.
 struct InteractionTrio {
-    SubjectTwoSnps father{1, 0, 0, 1, false, "D1"};
-    SubjectTwoSnps mother{2, 0, 0, 2, false, "M1"};
-    SubjectTwoSnps child{3, 1, 2, 1, true, "C1"};
+    SubjectTwoSnps father{0, 0, 1, false, "D1"};
+    SubjectTwoSnps mother{0, 0, 2, false, "M1"};
+    SubjectTwoSnps child{1, 2, 1, true, "C1"};
     Trio trio{"F1", father, mother, child};
 
     InteractionTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
@@ -33,7 +36,7 @@ struct InteractionTrio {
         set(child, childCodes);
         for (std::size_t k = 1; k <= pseudocontrols; ++k)
             trio.pseudocontrols.push_back(
-                std::make_unique<SubjectTwoSnps>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
+                std::make_unique<SubjectTwoSnps>(0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
     }
     static void set(Subject& subject, const std::string& codes) {
         subject.setGenotype(g(codes[0]).first, g(codes[0]).second, 1);
@@ -96,12 +99,12 @@ TEST_P(TwoSnpRules, PseudocontrolGenotypesAndFirstSnpCodes) {
     const RuleCase& c = GetParam();
     InteractionTrio t(c.father, c.mother, c.child, c.cepg ? 31 : 15);
     std::ostringstream out;
-    int bits = 0, byte = 0;
-    t.trio.makePseudocontrolsTwoSnps(c.cepg, out, bits, byte);
+    BedWriter writer(out);
+    makePseudocontrolsTwoSnps(t.trio, c.cepg, writer);
     EXPECT_EQ(t.pseudocontrolGenotypes(), c.pseudocontrols);
     EXPECT_EQ(hex(out.str()), c.bytes);
-    EXPECT_EQ(bits, 0);
-    EXPECT_EQ(byte, 0);
+    writer.endBlock();  // whole bytes: nothing is left in the writer
+    EXPECT_EQ(hex(out.str()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoSnp, TwoSnpRules, testing::ValuesIn(kRuleCases),
@@ -111,19 +114,20 @@ TEST(TwoSnpRulesWriter, ContinuesAPartlyFilledByte) {
     // Two codes already in the writer: the trio's 16 codes end two codes into a fifth byte.
     InteractionTrio t("11", "01", "12", 15);
     std::ostringstream out;
-    int bits = 4, byte = 0xF0;  // two homozygous allele 2 codes
-    t.trio.makePseudocontrolsTwoSnps(false, out, bits, byte);
+    BedWriter writer(out);
+    writer.append(Genotype{true, true});
+    writer.append(Genotype{true, true});
+    makePseudocontrolsTwoSnps(t.trio, false, writer);
     EXPECT_EQ(hex(out.str()), "2f 00 80 aa");
-    EXPECT_EQ(bits, 4);
-    EXPECT_EQ(byte, 0xA0);
+    writer.endBlock();  // the last two codes, heterozygous, in the low bits
+    EXPECT_EQ(hex(out.str()), "2f 00 80 aa 0a");
 }
 
 void runRule(const char* father, const char* mother, const char* child, std::size_t pseudocontrols, bool cepg) {
     InteractionTrio t(father, mother, child, pseudocontrols);
     std::ostringstream out;
-    int bits = 0;
-    int byte = 0;
-    t.trio.makePseudocontrolsTwoSnps(cepg, out, bits, byte);
+    BedWriter writer(out);
+    makePseudocontrolsTwoSnps(t.trio, cepg, writer);
 }
 
 TEST(TwoSnpRulesDeathTest, TooFewPseudocontrolsEndTheRun) {
