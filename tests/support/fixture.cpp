@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetSpec& spec) {
+void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetText& spec) {
     std::ofstream(dir / (prefix + ".fam"), std::ios::binary) << spec.fam;
     std::string bim = spec.bim;
     if (bim.empty())

@@ -13,8 +13,7 @@
 using namespace trivexa;
 
 namespace {
-// Genotypes written as the number of second alleles, 'm' for missing.
-Genotype g(char code) { return genotypeOfText(code); }
+Genotype g(char digit) { return genotypeOfDigit(digit); }
 
 AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
     AlleleNames table;
@@ -62,7 +61,7 @@ struct InfoTrio {
 TEST(InfoFileLines, EachOptionFormChoosesItsBlocks) {
     // Father heterozygous / homozygous allele 2, mother homozygous allele 2 / heterozygous, case
     // homozygous allele 1 / missing, one pseudocontrol heterozygous / homozygous allele 1.
-    const InfoTrio t("12", "21", "0m", {"10"});
+    const InfoTrio t("23", "32", "01", {"20"});
     const AlleleNames alleles = names({{"A", "G"}, {"C", "T"}});
     struct Case {
         bool infoFather, infoMother;
@@ -89,7 +88,7 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
     };
     const Case cases[] = {{3, true, 1}, {7, true, 3}, {31, true, 15}, {3, false, 3}, {15, false, 15}};
     for (const Case& c : cases) {
-        const InfoTrio t("0", "2", "1", std::vector<std::string>(c.pseudocontrols, "m"), 4);
+        const InfoTrio t("0", "3", "2", std::vector<std::string>(c.pseudocontrols, "1"), 4);
         std::string expected = "F1 C1 C1 4 A A G G A G\n";
         for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
             expected +=
