@@ -15,9 +15,6 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
     return true;
 }
 
-bool endsWith(const std::string& name, const std::string& ending) {
-    return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
-}
 }  // namespace
 
 std::string defaultLogFileName(const std::string& outputFileName) {
@@ -54,7 +51,7 @@ InputFileSet inputFileSet(const std::string& inputFileName) {
 OutputFileSet outputFileSet(const std::string& outputFileName) {
     std::string stem = outputFileName;
     OutputFileSet set;
-    if (endsWith(outputFileName, ".bed") || endsWith(outputFileName, ".BED")) {
+    if (outputFileName.ends_with(".bed") || outputFileName.ends_with(".BED")) {
         stem.resize(stem.size() - 4);
         set.genotypeFileName = outputFileName;
     } else {

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/subject.h"
+#include "core/trio.h"
 
 namespace trivexa {
-
-class Trio;
 
 // One family of the family file: its subjects by subject number.
 class Pedigree {
@@ -21,7 +21,7 @@ public:
     Subject& getSubject(std::uint32_t subjectNumber) const;
 
     // The trio rule: a Trio with `candidate` as case when it may be one, else nothing.
-    std::unique_ptr<Trio> makeTrio(Subject& candidate) const;
+    std::optional<Trio> makeTrio(Subject& candidate) const;
 
     std::uint32_t number;
     std::string familyId;

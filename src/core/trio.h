@@ -28,11 +28,11 @@ public:
     Subject* child;                                        // the case, owned by the pedigree
     std::vector<std::unique_ptr<Subject>> pseudocontrols;  // in creation order, owned
     std::uint32_t setId = 0;
-    // The genotypes of every SNP of the info file, each genotype as its two flags.
-    std::vector<bool> fatherInfo;
-    std::vector<bool> motherInfo;
-    std::vector<bool> childInfo;
-    std::vector<std::vector<bool>> pseudocontrolInfo;
+    // The genotypes of every SNP of the info file, in SNP order.
+    std::vector<Genotype> fatherInfo;
+    std::vector<Genotype> motherInfo;
+    std::vector<Genotype> childInfo;
+    std::vector<std::vector<Genotype>> pseudocontrolInfo;
 };
 
 // The trios of a run, in finding order.

@@ -14,10 +14,10 @@ AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpN
     return snp == alleleNames.end() ? AlleleNamePair{"NoData ", "NoData"} : snp->second;
 }
 
-void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<bool>& flags) {
-    std::uint32_t pair = 1;
-    for (std::size_t k = 0; k + 1 < flags.size(); k += 2, ++pair) {
-        const Genotype genotype{flags[k], flags[k + 1]};
+void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<Genotype>& genotypes) {
+    std::uint32_t pair = 0;
+    for (const Genotype genotype : genotypes) {
+        ++pair;
         if (genotype.isMissing()) {
             out << " 0 0";
             continue;
@@ -37,10 +37,8 @@ AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t
 }
 
 void collectInfoGenotypes(Trio& trio, std::int32_t snp) {
-    auto append = [snp](std::vector<bool>& list, const Subject& subject) {
-        const Genotype genotype = subject.getGenotype(snp);
-        list.push_back(genotype.first);
-        list.push_back(genotype.second);
+    auto append = [snp](std::vector<Genotype>& list, const Subject& subject) {
+        list.push_back(subject.getGenotype(snp));
     };
     append(trio.fatherInfo, *trio.father);
     append(trio.motherInfo, *trio.mother);
@@ -56,7 +54,7 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
     const std::string& caseId = trio.child->individualId;
     const std::string idColumns = " " + caseId + " " + toString(trio.setId);
     const bool genotypeColumns = infoFather || infoMother;
-    static const std::vector<bool> noFlags;
+    static const std::vector<Genotype> noGenotypes;
 
     out << trio.familyId << ' ' << caseId << idColumns;
     if (infoFather) writeInfoGenotypes(out, alleleNames, trio.fatherInfo);
@@ -75,7 +73,7 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
         if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? trio.fatherInfo : trio.motherInfo);
         if (genotypeColumns)
             writeInfoGenotypes(out, alleleNames,
-                               k < trio.pseudocontrolInfo.size() ? trio.pseudocontrolInfo[k] : noFlags);
+                               k < trio.pseudocontrolInfo.size() ? trio.pseudocontrolInfo[k] : noGenotypes);
         out << '\n';
     }
 }

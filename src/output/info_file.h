@@ -17,7 +17,7 @@ AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpN
 
 // One genotype block of an info line: each pair of flags as " NAME NAME", or " 0 0" when missing. The
 // k-th pair is named with the alleles of entry k of `alleleNames`.
-void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<bool>& flags);
+void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<Genotype>& genotypes);
 
 // The allele names of an interaction run's info file: entry 1 holds the names of the interaction SNP
 // that comes first in the SNP map (stored under selector 1), entry 2 those of the other one, so that

@@ -5,13 +5,13 @@
 
 namespace trivexa {
 
-std::unique_ptr<Trio> Pedigree::makeTrio(Subject& candidate) const {
+std::optional<Trio> Pedigree::makeTrio(Subject& candidate) const {
     if (!candidate.affected || candidate.usedAsCase || candidate.fatherNumber == 0 || candidate.motherNumber == 0)
-        return nullptr;
+        return std::nullopt;
     auto father = subjects.find(candidate.fatherNumber);
     auto mother = subjects.find(candidate.motherNumber);
-    if (father == subjects.end() || mother == subjects.end()) return nullptr;
-    return std::make_unique<Trio>(familyId, *father->second, *mother->second, candidate);
+    if (father == subjects.end() || mother == subjects.end()) return std::nullopt;
+    return Trio(familyId, *father->second, *mother->second, candidate);
 }
 
 bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {

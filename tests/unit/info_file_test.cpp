@@ -119,7 +119,7 @@ TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps
     }
     collectInfoGenotypes(trio, 1);
     collectInfoGenotypes(trio, 2);
-    EXPECT_EQ(trio.fatherInfo, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(trio.fatherInfo, (std::vector<Genotype>{{false, false}, {true, true}}));
 
     // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
     AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
@@ -147,7 +147,7 @@ TEST(InfoFileLines, SnpWithoutAlleleNamesShowsNoData) {
     EXPECT_EQ(getAlleleNames({}, 1), (AlleleNamePair{"NoData ", "NoData"}));
     std::ostringstream out;
     // SNP 1 named, SNP 2 not: heterozygous, homozygous allele 2, then missing, which needs no names.
-    writeInfoGenotypes(out, names({{"A", "G"}}), {false, true, false, true, true, false});
+    writeInfoGenotypes(out, names({{"A", "G"}}), {{false, true}, {false, true}, {true, false}});
     EXPECT_EQ(out.str(), " A G NoData  NoData 0 0");
 }
 }  // namespace

@@ -101,7 +101,7 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
         Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
         candidate.usedAsCase = test.usedAsCase;
         auto trio = pedigree.makeTrio(candidate);
-        ASSERT_EQ(trio != nullptr, test.makesTrio) << test.label;
+        ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
         EXPECT_EQ(trio->familyId, "F") << test.label;
         EXPECT_EQ(trio->child, &candidate) << test.label;
