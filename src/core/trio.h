@@ -35,6 +35,15 @@ public:
     std::vector<std::vector<Genotype>> pseudocontrolInfo;
 };
 
+// Gives `trio` its `count` pseudocontrol subjects, named "ID-pseudo-k" after the case (k from 1), with
+// the case's sex and no parents; two-SNP subjects in an interaction run.
+inline void addPseudocontrols(Trio& trio, std::uint32_t count, bool interactionMode) {
+    trio.pseudocontrols.reserve(trio.pseudocontrols.size() + count);
+    for (std::uint32_t k = 1; k <= count; ++k)
+        trio.pseudocontrols.push_back(makeSubject(interactionMode, 0, 0, trio.child->sex, false,
+                                                  trio.child->individualId + "-pseudo-" + std::to_string(k)));
+}
+
 // The trios of a run, in finding order.
 struct TrioList {
     std::vector<Trio> trios;

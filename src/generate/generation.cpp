@@ -183,8 +183,7 @@ void PedigreeData::createPseudocontrols() {
 
     std::ofstream famOutput;
     createOutputFile(famOutput, names.familyFileName, false);
-    std::uint32_t setNumber = 1;
-    for (Trio& trio : trioList.trios) writeFamilyRecords(trio, setNumber++, options, famOutput);
+    for (const Trio& trio : trioList.trios) writeFamilyRecords(trio, famOutput);
     closeOutputFile(famOutput, names.familyFileName);
 
     std::ofstream bedOutput;

@@ -6,26 +6,12 @@
 
 namespace trivexa {
 
-void writeFamilyRecords(Trio& trio, std::uint32_t setNumber, const Options& options, std::ostream& famOut) {
-    const Subject& child = *trio.child;
-    const std::string sexText = std::to_string(child.sex);
+void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
+    const std::string sexText = std::to_string(trio.child->sex);
     // Cases and pseudocontrols have no parents in the output; the last column is the phenotype.
-    const std::string caseTail = " 0 0 " + sexText + " 2\n";
-    const std::string pseudocontrolTail = " 0 0 " + sexText + " 1\n";
-
-    std::string records = trio.familyId + " " + child.individualId + caseTail;
-    trio.setId = setNumber;
-
-    const std::uint32_t count = pseudocontrolCount(options);
-    trio.pseudocontrols.reserve(trio.pseudocontrols.size() + count);
-    for (std::uint32_t k = 1; k <= count; ++k) {
-        std::string id = child.individualId + "-pseudo-" + toString(k);
-        records += trio.familyId;
-        records += ' ';
-        records += id;
-        records += pseudocontrolTail;
-        trio.pseudocontrols.push_back(makeSubject(interactionMode(options), 0, 0, child.sex, false, std::move(id)));
-    }
+    std::string records = trio.familyId + " " + trio.child->individualId + " 0 0 " + sexText + " 2\n";
+    for (const auto& pseudocontrol : trio.pseudocontrols)
+        records += trio.familyId + " " + pseudocontrol->individualId + " 0 0 " + sexText + " 1\n";
     famOut.write(records.data(), std::streamsize(records.size()));
 }
 

@@ -16,13 +16,19 @@ std::optional<Trio> Pedigree::makeTrio(Subject& candidate) const {
 
 bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {
     bool found = false;
+    // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
+    const auto keep = [this](Trio&& trio) {
+        trio.setId = std::uint32_t(trioList.trios.size() + 1);
+        addPseudocontrols(trio, pseudocontrolCount(options), interactionMode(options));
+        trioList.trios.push_back(std::move(trio));
+    };
 
     auto listed = probands.find(pedigree.number);
     if (listed != probands.end()) {
         for (std::uint32_t probandNumber : listed->second) {
             Subject& proband = pedigree.getSubject(probandNumber);
             if (auto trio = pedigree.makeTrio(proband)) {
-                trioList.trios.push_back(std::move(*trio));
+                keep(std::move(*trio));
                 found = true;
                 if (options.allowExtraTrios) proband.usedAsCase = true;
             }
@@ -37,7 +43,7 @@ bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {
     for (const auto& [number, subject] : pedigree.subjects) {
         auto trio = pedigree.makeTrio(*subject);
         if (!trio) continue;
-        trioList.trios.push_back(std::move(*trio));
+        keep(std::move(*trio));
         found = true;
         if (!options.allowExtraTrios) break;
         subject->usedAsCase = true;

@@ -24,6 +24,13 @@ struct Family {
     std::string familyId;
 };
 
+// Gives the trio its set number and pseudocontrols as trio finding does, then writes its records.
+void writeFamilyRecords(Trio& trio, std::uint32_t setNumber, const Options& options, std::ostream& out) {
+    trio.setId = setNumber;
+    addPseudocontrols(trio, pseudocontrolCount(options), interactionMode(options));
+    trivexa::writeFamilyRecords(trio, out);
+}
+
 std::string captureCounts(const TrioList& list) {
     testing::internal::CaptureStdout();
     reportCounts(list);
