@@ -15,6 +15,7 @@
 #include "support/cli.h"
 #include "support/fixture.h"
 #include "support/reference_rules.h"
+#include "support/report_text.h"
 
 using namespace trivexa;
 
@@ -241,16 +242,8 @@ TEST(GenerationCounts, CasesAndPseudocontrolsBySexEndTheStage) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string counts =
         "Number of trios used to create pseudocontrols: 3\n"
-        "Number of pedigrees with no pseudocontrols: 0\n\n"
-        "Number of cases: 3\n"
-        "          Males: 1 (33.3333%)\n"
-        "          Females: 2 (66.6667%)\n"
-        "          Unknown sex: 0 (0%)\n\n"
-        "Number of pseudocontrols: 9\n"
-        "          Males: 3 (33.3333%)\n"
-        "          Females: 6 (66.6667%)\n"
-        "          Unknown sex: 0 (0%)\n\n"
-        "Run time: ";
+        "Number of pedigrees with no pseudocontrols: 0\n\n" +
+        caseAndPseudocontrolCounts({1, 2, 0}, {3, 6, 0}) + "Run time: ";
     EXPECT_NE(run.out.find(counts), std::string::npos) << run.out;
     EXPECT_EQ(dir.read("out.log"), run.out);
 }

@@ -6,6 +6,7 @@
 
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/report_text.h"
 
 // Reading the input file set, end to end: names, header checks, SNP map, family and proband files,
 // the info-file limit and column ranges, and the messages of every failure.
@@ -359,13 +360,29 @@ TEST(InputStageGenotypeFile, LongerThanMapAndFamilyDescribeIsRefused) {
     };
     for (const Case& c : {
              Case{"exact size", kTrioFam, {"000", "000"}, "", {}, 0, ""},
-             Case{"one byte more", kTrioFam, {"000", "000"}, std::string(1, '\0'), {}, 1,
+             Case{"one byte more",
+                  kTrioFam,
+                  {"000", "000"},
+                  std::string(1, '\0'),
+                  {},
+                  1,
                   longer + "5 bytes expected, 6 found!\n"},
-             Case{"one block more", kTrioFam, {"000", "000", "000"}, "", {}, 1, longer + "5 bytes expected, 6 found!\n"},
-             Case{"a family file short by one subject", fourFam, {"00000", "00000"}, "", {}, 1,
+             Case{
+                 "one block more", kTrioFam, {"000", "000", "000"}, "", {}, 1, longer + "5 bytes expected, 6 found!\n"},
+             Case{"a family file short by one subject",
+                  fourFam,
+                  {"00000", "00000"},
+                  "",
+                  {},
+                  1,
                   longer + "5 bytes expected, 7 found!\n"},
-             Case{"an interaction run", kTrioFam, {"000", "000"}, std::string(1, '\0'), {"-pc15", "-snpnos", "1", "2"},
-                  1, longer + "5 bytes expected, 6 found!\n"},
+             Case{"an interaction run",
+                  kTrioFam,
+                  {"000", "000"},
+                  std::string(1, '\0'),
+                  {"-pc15", "-snpnos", "1", "2"},
+                  1,
+                  longer + "5 bytes expected, 6 found!\n"},
              // Too short is found where the blocks are read, after the later stages' reports.
              Case{"one block less", kTrioFam, {"000"}, "", {}, 1, readError},
          }) {
@@ -453,9 +470,7 @@ TEST(InputStageInfo, SnpLimitAppliesOnlyWithParentColumns) {
     const std::string limitError =
         "\nNumber of SNPs (21) exceeds max allowed for info file (20)!\n\n"
         "Change max allowed with \"-info-maxsnps n\" at your own peril!\n\n";
-    const std::string description =
-        "\nInfo file: info.txt\n          Column 1: family ID\n          Column 2: individual ID\n"
-        "          Column 3: corresponding case ID\n          Column 4: pseudocontrol set ID\n";
+    const std::string description = infoDescription("info.txt");
     TempDir dir;
     writeTrioSet(dir, "in", defaultBim(21), 21);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-info-fa", "info.txt"}),
@@ -485,9 +500,7 @@ TEST(InputStageInfo, SnpLimitAppliesOnlyWithParentColumns) {
 }
 
 TEST(InputStageInfo, ColumnRangesSpanTwoColumnsPerSnpAndPerson) {
-    const std::string description =
-        "\nInfo file: info.txt\n          Column 1: family ID\n          Column 2: individual ID\n"
-        "          Column 3: corresponding case ID\n          Column 4: pseudocontrol set ID\n";
+    const std::string description = infoDescription("info.txt");
     {
         TempDir dir;
         writeTrioSet(dir, "in", defaultBim(3), 3);

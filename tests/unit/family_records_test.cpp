@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "output/family_records.h"
+#include "support/report_text.h"
 #include "support/run_options.h"
 
 using namespace trivexa;
@@ -113,27 +114,11 @@ TEST(FamilyRecordsCounts, CasesAndPseudocontrolsBySex) {
     for (const Family* family : {&male, &female1, &female2}) list.trios.push_back(family->trio());
     for (std::uint32_t i = 0; i < list.trios.size(); ++i)
         writeFamilyRecords(list.trios[i], i + 1, runOptions(3, false, false), out);
-    EXPECT_EQ(captureCounts(list),
-              "Number of cases: 3\n"
-              "          Males: 1 (33.3333%)\n"
-              "          Females: 2 (66.6667%)\n"
-              "          Unknown sex: 0 (0%)\n\n"
-              "Number of pseudocontrols: 9\n"
-              "          Males: 3 (33.3333%)\n"
-              "          Females: 6 (66.6667%)\n"
-              "          Unknown sex: 0 (0%)\n\n");
+    EXPECT_EQ(captureCounts(list), caseAndPseudocontrolCounts({1, 2, 0}, {3, 6, 0}));
 
     list.trios.push_back(unknown.trio());
     writeFamilyRecords(list.trios.back(), 4, runOptions(3, false, false), out);
-    EXPECT_EQ(captureCounts(list),
-              "Number of cases: 4\n"
-              "          Males: 1 (25%)\n"
-              "          Females: 2 (50%)\n"
-              "          Unknown sex: 1 (25%)\n\n"
-              "Number of pseudocontrols: 12\n"
-              "          Males: 3 (25%)\n"
-              "          Females: 6 (50%)\n"
-              "          Unknown sex: 3 (25%)\n\n");
+    EXPECT_EQ(captureCounts(list), caseAndPseudocontrolCounts({1, 2, 1}, {3, 6, 3}));
 }
 
 TEST(FamilyRecordsCounts, NoTriosGiveZeroTotalsAndNotANumber) {
