@@ -9,6 +9,7 @@
 #include "output/info_file.h"
 #include "support/genotype_text.h"
 #include "support/run_options.h"
+#include "support/trio_fixture.h"
 
 using namespace trivexa;
 
@@ -23,18 +24,11 @@ AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp
 
 // One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
 // through collectInfoGenotypes, SNP by SNP, as the driver does.
-struct InfoTrio {
-    SubjectOneSnp father{0, 0, 1, false, "D1"};
-    SubjectOneSnp mother{0, 0, 2, false, "M1"};
-    SubjectOneSnp child{1, 2, 1, true, "C1"};
-    Trio trio{"F1", father, mother, child};
-
+struct InfoTrio : TrioFixture<SubjectOneSnp> {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1) {
+             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
+        : TrioFixture(std::uint32_t(pseudocontrolCodes.size())) {
         trio.setId = setId;
-        for (std::size_t k = 1; k <= pseudocontrolCodes.size(); ++k)
-            trio.pseudocontrols.push_back(
-                std::make_unique<SubjectOneSnp>(0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
         for (std::size_t snp = 0; snp < childCodes.size(); ++snp) {
             set(father, fatherCodes[snp]);
             set(mother, motherCodes[snp]);
@@ -99,14 +93,9 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
 }
 
 TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps) {
-    SubjectTwoSnps father{0, 0, 1, false, "D1"};
-    SubjectTwoSnps mother{0, 0, 2, false, "M1"};
-    SubjectTwoSnps child{1, 2, 1, true, "C1"};
-    Trio trio{"F1", father, mother, child};
+    TrioFixture<SubjectTwoSnps> fixture(31);
+    auto& [father, mother, child, trio] = fixture;
     trio.setId = 2;
-    for (int k = 1; k <= 31; ++k)
-        trio.pseudocontrols.push_back(
-            std::make_unique<SubjectTwoSnps>(0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
     father.setGenotype(false, false, 1);
     father.setGenotype(true, true, 2);
     mother.setGenotype(false, true, 1);

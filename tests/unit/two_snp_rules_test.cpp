@@ -9,6 +9,7 @@
 #include "generate/two_snp_rules.h"
 #include "support/fixture.h"
 #include "support/genotype_text.h"
+#include "support/trio_fixture.h"
 
 using namespace trivexa;
 
@@ -19,20 +20,13 @@ char code(Genotype genotype) { return digitOf(genotype); }
 
 // One interaction trio; the genotypes of each member are given as two characters, first SNP then
 // second SNP.
-struct InteractionTrio {
-    SubjectTwoSnps father{0, 0, 1, false, "D1"};
-    SubjectTwoSnps mother{0, 0, 2, false, "M1"};
-    SubjectTwoSnps child{1, 2, 1, true, "C1"};
-    Trio trio{"F1", father, mother, child};
-
+struct InteractionTrio : TrioFixture<SubjectTwoSnps> {
     InteractionTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-                    std::size_t pseudocontrols) {
+                    std::size_t pseudocontrols)
+        : TrioFixture(std::uint32_t(pseudocontrols)) {
         set(father, fatherCodes);
         set(mother, motherCodes);
         set(child, childCodes);
-        for (std::size_t k = 1; k <= pseudocontrols; ++k)
-            trio.pseudocontrols.push_back(
-                std::make_unique<SubjectTwoSnps>(0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
     }
     static void set(Subject& subject, const std::string& codes) {
         subject.setGenotype(g(codes[0]).first, g(codes[0]).second, 1);
