@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "support/cli.h"
 
 using namespace trivexa;
 
@@ -292,3 +296,21 @@ TEST(RunControlDerivedFacts, FollowFromTheOptions) {
 }
 
 }  // namespace
+
+TEST(RunControlErrorExit, FlushesThenEndsThroughTheSetHandler) {
+    struct RunEnded {};
+    TempDir dir;
+    const std::filesystem::path log = dir / "run.log";
+    logStream().open(log);
+    outputState().endRun = [] { throw RunEnded{}; };
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(fail("\nOutput file not set!\n\n"), RunEnded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nOutput file not set!\n\n");
+    // The log holds the whole message before the run ends, without being closed.
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\nOutput file not set!\n\n");
+
+    resetOutputState();
+    EXPECT_FALSE(logStream().is_open());
+    EXPECT_EQ(outputState().endRun, nullptr);
+}
