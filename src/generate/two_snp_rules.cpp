@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/options.h"
 #include "core/report.h"
 #include "generate/one_snp_rules.h"
 #include "generate/two_snp_rules.h"
@@ -40,7 +41,7 @@ void makePseudocontrolsTwoSnps(Trio& trio, bool cepg, BedWriter& bedOut) {
     };
 
     if (!passesTrioCheck(father1, mother1, child1) || !passesTrioCheck(father2, mother2, child2)) {
-        const std::uint32_t count = cepg ? 31 : 15;
+        const std::uint32_t count = pseudocontrolCount(15, cepg);
         for (std::uint32_t k = 0; k < count; ++k) {
             Subject& pseudocontrol = nextPseudocontrol();
             pseudocontrol.setGenotype(kMissingGenotype.first, kMissingGenotype.second, 1);

@@ -14,7 +14,7 @@ struct FileSetText {
 };
 
 // Writes PREFIX.bed, PREFIX.bim and PREFIX.fam into `dir`.
-void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetText& spec);
+void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetText& files);
 
 // The .bed bytes: header 6C 1B 01, then one block per SNP with the padding bits 0.
 std::string bedBytes(const std::vector<std::string>& genotypes);
