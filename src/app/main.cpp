@@ -6,6 +6,9 @@
 #include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "generate/generation.h"
+#include "input/input_stage.h"
+#include "pedigree/trio_finding.h"
 
 using namespace trivexa;
 
@@ -40,9 +43,9 @@ int main(int argc, char** argv) {
     describeInfoFile(options);
 
     PedigreeData pedigreeData(options);
-    pedigreeData.readInputFiles();
-    pedigreeData.findTrios();
-    pedigreeData.createPseudocontrols();
+    readInputFiles(pedigreeData);
+    findTrios(pedigreeData);
+    createPseudocontrols(pedigreeData);
 
     const std::time_t end = std::time(nullptr);
     report("Run time: ");

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,6 @@ public:
 
     // The subject with this number; a number the pedigree does not hold is a fatal error.
     Subject& getSubject(std::uint32_t subjectNumber) const;
-
-    // The trio rule: a Trio with `candidate` as case when it may be one, else nothing.
-    std::optional<Trio> makeTrio(Subject& candidate) const;
 
     std::uint32_t number;
     std::string familyId;

@@ -15,24 +15,11 @@ namespace trivexa {
 
 // The one central object of a run: the options, the input streams and every table the stages fill.
 // The stages run in order and each fills its own tables from the earlier ones: readInputFiles
-// (input/) the input tables, findTrios (pedigree/) the trio list, createPseudocontrols (generate/)
-// the output files.
+// (input/input_stage.h) the input tables, findTrios (pedigree/trio_finding.h) the trio list,
+// createPseudocontrols (generate/generation.h) the output files.
 class PedigreeData {
 public:
     explicit PedigreeData(Options options) : options(std::move(options)) {}
-
-    // Stage 1: opens the input file set, reads the SNP map, the proband file and the family file.
-    void readInputFiles();
-    // Stage 2: the proband warnings, the trios, the pedigree statistics and the trio counts.
-    void findTrios();
-    // Stage 3: the output file set, the info file and the case and pseudocontrol counts.
-    void createPseudocontrols();
-
-    // Steps of stage 1 (input/).
-    void readSnpFile();
-    void readFamilyFile();
-    // A step of stage 2 (pedigree/).
-    bool findPedigreeTrios(const Pedigree& pedigree);
 
     const Options options;
 

@@ -1,3 +1,5 @@
+#include "generate/generation.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -178,30 +180,31 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
 
 }  // namespace
 
-void PedigreeData::createPseudocontrols() {
-    const OutputFileSet names = outputFileSet(options.outputFileName);
+void createPseudocontrols(PedigreeData& data) {
+    const OutputFileSet names = outputFileSet(data.options.outputFileName);
 
     std::ofstream famOutput;
     createOutputFile(famOutput, names.familyFileName, false);
-    for (const Trio& trio : trioList.trios) writeFamilyRecords(trio, famOutput);
+    for (const Trio& trio : data.trioList.trios) writeFamilyRecords(trio, famOutput);
     closeOutputFile(famOutput, names.familyFileName);
 
     std::ofstream bedOutput;
     createOutputFile(bedOutput, names.genotypeFileName, true);
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
-    if (interactionMode(options)) interactionRun(*this, bedOutput);
-    else singleSnpRun(*this, bedOutput);
+    if (interactionMode(data.options)) interactionRun(data, bedOutput);
+    else singleSnpRun(data, bedOutput);
     closeOutputFile(bedOutput, names.genotypeFileName);
 
     // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
     // two chosen SNPs in file order.
-    if (infoFileWanted(options))
-        writeInfoFile(trioList,
-                      interactionMode(options) ? interactionAlleleNames(alleleNames, interactionSnp1, interactionSnp2)
-                                               : alleleNames,
-                      options);
-    reportCounts(trioList);
+    if (infoFileWanted(data.options))
+        writeInfoFile(data.trioList,
+                      interactionMode(data.options)
+                          ? interactionAlleleNames(data.alleleNames, data.interactionSnp1, data.interactionSnp2)
+                          : data.alleleNames,
+                      data.options);
+    reportCounts(data.trioList);
 }
 
 }  // namespace trivexa

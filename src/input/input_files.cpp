@@ -8,6 +8,7 @@
 #include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "input/input_stage.h"
 
 namespace trivexa {
 
@@ -42,47 +43,47 @@ void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t 
 }
 }  // namespace
 
-void PedigreeData::readInputFiles() {
-    const InputFileSet files = inputFileSet(options.inputFileName);
+void readInputFiles(PedigreeData& data) {
+    const InputFileSet files = inputFileSet(data.options.inputFileName);
 
     if (files.kind == InputFileSet::Kind::Compressed)
         fail("gzipped files are not handled, please use a .bed file instead!\n");
 
     // A name ending in .bed (any letter case) is the genotype file itself; any other name is the
     // prefix of the file set.
-    bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
-    if (!bedInput.is_open()) fail("\nCannot read binary genotype file: " + files.genotypeFileName + "!\n");
+    data.bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
+    if (!data.bedInput.is_open()) fail("\nCannot read binary genotype file: " + files.genotypeFileName + "!\n");
     char header[3];
-    bedInput.read(header, 3);
+    data.bedInput.read(header, 3);
     // A file too short to hold the header counts as one without the magic bytes.
-    if (bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
+    if (data.bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
         static_cast<unsigned char>(header[1]) != kBedMagic1) {
         report("Detected an old version .bed file, please update this file using PLINK!\n");
-        bedInput.close();
+        data.bedInput.close();
         exitWithError();
     }
     if (header[2] == 0x00) {
         report("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
-        bedInput.close();
+        data.bedInput.close();
         exitWithError();
     }
 
-    famInput.open(files.familyFileName);
-    if (!famInput.is_open()) fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
+    data.famInput.open(files.familyFileName);
+    if (!data.famInput.is_open()) fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
-    readSnpFile();
+    readSnpFile(data);
 
-    if (infoHasGenotypeColumns(options)) {
-        const bool interaction = interactionMode(options);
-        if (!interaction && numberOfSnps > options.infoMaxSnps)
-            fail("\nNumber of SNPs (" + toString(numberOfSnps) + ") exceeds max allowed for info file (" +
-                 toString(options.infoMaxSnps) +
+    if (infoHasGenotypeColumns(data.options)) {
+        const bool interaction = interactionMode(data.options);
+        if (!interaction && data.numberOfSnps > data.options.infoMaxSnps)
+            fail("\nNumber of SNPs (" + toString(data.numberOfSnps) + ") exceeds max allowed for info file (" +
+                 toString(data.options.infoMaxSnps) +
                  ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
-        reportInfoColumns(interaction ? 2 : numberOfSnps, options.infoFather, options.infoMother);
+        reportInfoColumns(interaction ? 2 : data.numberOfSnps, data.options.infoFather, data.options.infoMother);
     }
 
-    readFamilyFile();
-    checkGenotypeFileLength(files.genotypeFileName, numberOfSnps, subjectList.size());
+    readFamilyFile(data);
+    checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());
 }
 
 }  // namespace trivexa

@@ -7,6 +7,7 @@
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_rules.h"
+#include "input/input_stage.h"
 
 namespace trivexa {
 
@@ -91,18 +92,18 @@ private:
 // Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
 // (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
 // names when an info file with genotype columns needs them, and has its chromosome tested.
-void PedigreeData::readSnpFile() {
-    const std::string mapFileName = inputFileSet(options.inputFileName).mapFileName;
+void readSnpFile(PedigreeData& data) {
+    const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
     std::ifstream in(mapFileName);
     if (!in.is_open()) fail("\nCannot read SNP file: " + mapFileName + "!\n");
 
-    const std::string outputMapFileName = outputFileSet(options.outputFileName).mapFileName;
+    const std::string outputMapFileName = outputFileSet(data.options.outputFileName).mapFileName;
     std::ofstream out;
     createOutputFile(out, outputMapFileName, false);
 
-    const bool interaction = interactionMode(options);
-    const bool keepAlleleNames = infoHasGenotypeColumns(options);
-    InteractionChoice choice(options);
+    const bool interaction = interactionMode(data.options);
+    const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
+    InteractionChoice choice(data.options);
     FieldReader reader(in);
     MapRecord fields;
     std::string line;
@@ -115,18 +116,19 @@ void PedigreeData::readSnpFile() {
             // An interaction run's info file names only the two chosen SNPs' alleles, so only theirs
             // are kept: the table then stays small whatever the size of the map.
             if (keepAlleleNames && copies > 0)
-                alleleNames.emplace_hint(alleleNames.end(), n, AlleleNamePair{fields[kAllele1], fields[kAllele2]});
+                data.alleleNames.emplace_hint(data.alleleNames.end(), n,
+                                              AlleleNamePair{fields[kAllele1], fields[kAllele2]});
         }
         checkChromosome(fields[kChromosome]);
         // Tested after the record is handled, so a last record without a line end is still taken.
         if (reader.reachedEnd()) break;
     }
-    numberOfSnps = snpCount;
+    data.numberOfSnps = snpCount;
 
     if (interaction) {
         choice.check();
-        interactionSnp1 = choice.number1;
-        interactionSnp2 = choice.number2;
+        data.interactionSnp1 = choice.number1;
+        data.interactionSnp2 = choice.number2;
     }
 
     in.close();

@@ -8,6 +8,7 @@
 
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "input/input_stage.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 
@@ -55,7 +56,7 @@ std::unique_ptr<PedigreeData> readInputs(const TempDir& dir, const Inputs& input
     }
     auto data = std::make_unique<PedigreeData>(options);
     showOnScreen() = false;
-    data->readInputFiles();
+    readInputFiles(*data);
     resetOutputState();
     return data;
 }

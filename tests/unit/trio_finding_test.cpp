@@ -7,6 +7,7 @@
 
 #include "core/pedigree_data.h"
 #include "pedigree/pedigree_stats.h"
+#include "pedigree/trio_finding.h"
 
 using namespace trivexa;
 
@@ -59,7 +60,7 @@ struct Captured {
 Captured runFindTrios(PedigreeData& data) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    data.findTrios();
+    findTrios(data);
     Captured run;
     run.out = testing::internal::GetCapturedStdout();
     run.err = testing::internal::GetCapturedStderr();
@@ -100,7 +101,7 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
         const Pedigree& pedigree = data.pedigrees.at(1);
         Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
         candidate.usedAsCase = test.usedAsCase;
-        auto trio = pedigree.makeTrio(candidate);
+        auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
         EXPECT_EQ(trio->familyId, "F") << test.label;
@@ -239,7 +240,7 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
             PedigreeData data = makeData(false);
             addProbands(data, "F1 c  F1 gone");
             addRecords(data, "F1 c f m 1 2  F1 f 0 0 1 1  F1 m 0 0 2 1");
-            data.findTrios();
+            findTrios(data);
         },
         testing::ExitedWithCode(1),
         "^Warning: proband subject F1-gone does not exist!\nError: subject  not found in pedigree!\n$");
