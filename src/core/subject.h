@@ -27,7 +27,6 @@ public:
     std::uint32_t motherNumber;
     std::int32_t sex;
     bool affected;
-    bool usedAsCase = false;
     std::string individualId;
     // Position of the subject's record in the family file, which is the position of its code in every
     // block of the input .bed; kNoRecord for a pseudocontrol.

@@ -1,5 +1,7 @@
 #include "pedigree/trio_finding.h"
 
+#include <set>
+
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "core/trio.h"
@@ -8,8 +10,7 @@
 namespace trivexa {
 
 std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate) {
-    if (!candidate.affected || candidate.usedAsCase || candidate.fatherNumber == 0 || candidate.motherNumber == 0)
-        return std::nullopt;
+    if (!candidate.affected || candidate.fatherNumber == 0 || candidate.motherNumber == 0) return std::nullopt;
     auto father = pedigree.subjects.find(candidate.fatherNumber);
     auto mother = pedigree.subjects.find(candidate.motherNumber);
     if (father == pedigree.subjects.end() || mother == pedigree.subjects.end()) return std::nullopt;
@@ -25,6 +26,8 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
         data.trioList.trios.push_back(std::move(trio));
     };
 
+    // With extra trios, the probands already taken as cases; the walk below skips them.
+    std::set<const Subject*> probandCases;
     auto listed = data.probands.find(pedigree.number);
     if (listed != data.probands.end()) {
         for (std::uint32_t probandNumber : listed->second) {
@@ -32,7 +35,7 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
             if (auto trio = makeTrio(pedigree, proband)) {
                 keep(std::move(*trio));
                 found = true;
-                if (data.options.allowExtraTrios) proband.usedAsCase = true;
+                probandCases.insert(&proband);
             }
         }
         // Without extra trios a family with probands takes its cases from them alone.
@@ -40,15 +43,15 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
     }
 
     // The first eligible subject in subject-number order, or with extra trios every eligible one.
-    // Marking a case as used changes no other subject's eligibility, so one walk on from each case finds
-    // the same trios, in the same order, as restarting the walk from the lowest number each time.
+    // Taking a case changes no other subject's eligibility, so one walk on from each case finds the same
+    // trios, in the same order, as restarting the walk from the lowest number each time.
     for (const auto& [number, subject] : pedigree.subjects) {
+        if (probandCases.count(subject) != 0) continue;
         auto trio = makeTrio(pedigree, *subject);
         if (!trio) continue;
         keep(std::move(*trio));
         found = true;
         if (!data.options.allowExtraTrios) break;
-        subject->usedAsCase = true;
     }
     return found;
 }

@@ -12,7 +12,8 @@ void findTrios(PedigreeData& data);
 // A step of stage 2: the trios of one pedigree; false when it has none.
 bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree);
 
-// The trio rule: a Trio with `candidate` as case when it may be one in `pedigree`, else nothing.
+// The trio rule: a Trio with `candidate` as case when it may be one in `pedigree` (affected, with both
+// parents recorded in the pedigree), else nothing.
 std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate);
 
 }  // namespace trivexa

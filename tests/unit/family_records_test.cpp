@@ -61,7 +61,6 @@ TEST(FamilyRecordsWrite, CaseThenItsPseudocontrolsWithoutParents) {
         EXPECT_EQ(pseudo.motherNumber, 0u);
         EXPECT_EQ(pseudo.sex, 2);
         EXPECT_FALSE(pseudo.affected);
-        EXPECT_FALSE(pseudo.usedAsCase);
         EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&pseudo), nullptr);
     }
 }

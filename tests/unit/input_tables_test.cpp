@@ -101,7 +101,6 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
         EXPECT_EQ(subject.motherNumber, expected[k].mother) << k;
         EXPECT_EQ(subject.sex, expected[k].sex) << k;
         EXPECT_EQ(subject.affected, expected[k].affected) << k;
-        EXPECT_FALSE(subject.usedAsCase) << k;
         EXPECT_EQ(subject.individualId, expected[k].id) << k;
         EXPECT_EQ(subject.recordIndex, k);
         EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&subject), nullptr) << k;

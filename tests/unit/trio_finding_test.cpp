@@ -80,27 +80,24 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
     struct Case {
         const char* label;
         const char* records;  // the candidate is c
-        bool usedAsCase;
         bool makesTrio;
     } cases[] = {
-        {"eligible", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", false, true},
-        {"unaffected", "F c f m 1 1  F f 0 0 1 1  F m 0 0 2 1", false, false},
-        {"phenotype 2.0 is not affected", "F c f m 1 2.0  F f 0 0 1 1  F m 0 0 2 1", false, false},
-        {"already a case", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", true, false},
-        {"no father", "F c 0 m 1 2  F m 0 0 2 1", false, false},
-        {"no mother", "F c f 0 1 2  F f 0 0 1 1", false, false},
-        {"father has no record", "F c f m 1 2  F m 0 0 2 1", false, false},
-        {"mother has no record", "F c f m 1 2  F f 0 0 1 1", false, false},
-        {"parent -9 is an absent ID", "F c -9 m 1 2  F m 0 0 2 1", false, false},
-        {"parents' sex and affection do not matter", "F c f m 0 2  F f 0 0 2 2  F m 0 0 1 2", false, true},
-        {"father and mother the same subject", "F c p p 1 2  F p 0 0 1 1", false, true},
+        {"eligible", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", true},
+        {"unaffected", "F c f m 1 1  F f 0 0 1 1  F m 0 0 2 1", false},
+        {"phenotype 2.0 is not affected", "F c f m 1 2.0  F f 0 0 1 1  F m 0 0 2 1", false},
+        {"no father", "F c 0 m 1 2  F m 0 0 2 1", false},
+        {"no mother", "F c f 0 1 2  F f 0 0 1 1", false},
+        {"father has no record", "F c f m 1 2  F m 0 0 2 1", false},
+        {"mother has no record", "F c f m 1 2  F f 0 0 1 1", false},
+        {"parent -9 is an absent ID", "F c -9 m 1 2  F m 0 0 2 1", false},
+        {"parents' sex and affection do not matter", "F c f m 0 2  F f 0 0 2 2  F m 0 0 1 2", true},
+        {"father and mother the same subject", "F c p p 1 2  F p 0 0 1 1", true},
     };
     for (const Case& test : cases) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
         const Pedigree& pedigree = data.pedigrees.at(1);
         Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
-        candidate.usedAsCase = test.usedAsCase;
         auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
@@ -108,7 +105,6 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
         EXPECT_EQ(trio->child, &candidate) << test.label;
         EXPECT_EQ(trio->father, pedigree.subjects.at(candidate.fatherNumber)) << test.label;
         EXPECT_EQ(trio->mother, pedigree.subjects.at(candidate.motherNumber)) << test.label;
-        EXPECT_FALSE(candidate.usedAsCase) << test.label;  // the rule marks nothing
     }
 }
 
@@ -129,7 +125,6 @@ TEST(TrioFindingSearch, FirstEligibleBySubjectNumberNotByRecordOrder) {
         EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)"}));
         EXPECT_TRUE(run.out.ends_with(countsText(1, 0))) << run.out;
         EXPECT_EQ(run.err, "");
-        for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase);
     }
     {
         PedigreeData data = makeData(true);
@@ -137,7 +132,6 @@ TEST(TrioFindingSearch, FirstEligibleBySubjectNumberNotByRecordOrder) {
         Captured run = runFindTrios(data);
         EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)", "F:f(gf,gm)", "F:c1(f,m)"}));
         EXPECT_TRUE(run.out.ends_with(countsText(3, 0))) << run.out;
-        for (const Trio& trio : data.trioList.trios) EXPECT_TRUE(trio.child->usedAsCase);
     }
 }
 
@@ -186,7 +180,6 @@ TEST(TrioFindingProbands, WithoutExtraTriosOnlyTheProbandsOfAFamilyAreCases) {
         EXPECT_TRUE(run.out.ends_with(countsText(std::uint32_t(test.trios.size()), test.withoutTrio)))
             << test.label << "\n"
             << run.out;
-        for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase) << test.label;
     }
 }
 
