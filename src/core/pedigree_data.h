@@ -37,7 +37,8 @@ public:
     std::vector<Subject*> subjectList;  // family-file order, not owning
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
 
-    // Filled by stage 2.
+    // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only keeps its
+    // working values in them: the genotypes of the SNP at hand and the info file's genotype lists.
     TrioList trioList;
 };
 
