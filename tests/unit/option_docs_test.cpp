@@ -64,7 +64,7 @@ std::map<std::string, std::string> readmeOptions() {
 TEST(OptionDocs, ManualPageAndReadmeDocumentEveryAcceptedOptionWithItsValues) {
     const auto manual = manualPageOptions();
     const auto readme = readmeOptions();
-    std::vector<std::string> names = optionNames();
+    std::vector<std::string> names = trivexa::optionNames();
     ASSERT_FALSE(names.empty());
     names.push_back("-pf");  // recognised as the first argument, outside the table
     for (const std::string& name : names) {
