@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+namespace trivexa {
+
 // Every file name the tool derives from a name given on the command line lives here.
 
-// The log name for an output name: the part before the last "." (the first character is never taken
-// as that "."), followed by ".log"; empty for an empty output name.
+// The log name for an output name: the part before the last "." of the last path component (after
+// the last "/"; the component's first character is never taken as that "."), followed by ".log";
+// empty for an empty output name.
 std::string defaultLogFileName(const std::string& outputFileName);
 
 // The input file set named by "-i".
@@ -39,3 +42,5 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // True when the name is a directory (links followed): such an input opens, but cannot be read as a file.
 bool isDirectory(const std::string& name);
+
+}  // namespace trivexa

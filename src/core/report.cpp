@@ -1,15 +1,39 @@
-#include "app/report.h"
+#include "core/report.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
-bool showOnScreen = true;
+namespace trivexa {
 
-std::ofstream& logStream() {
-    // Unattached until main opens it: whatever is written before then is discarded.
-    static std::ofstream stream;
-    return stream;
+OutputState& outputState() {
+    static OutputState state;
+    return state;
+}
+
+void resetOutputState() {
+    OutputState& state = outputState();
+    state.showOnScreen = true;
+    if (state.log.is_open()) state.log.close();
+    state.log.clear();
+    state.openOutputs.clear();
+    state.endRun = nullptr;
+}
+
+void exitWithError() {
+    OutputState& state = outputState();
+    for (std::ostream* out : state.openOutputs) out->flush();
+    state.log.flush();
+    std::cout.flush();
+    std::cerr.flush();
+    if (state.endRun) state.endRun();
+    std::exit(1);
+}
+
+void fail(const std::string& message) {
+    reportError(message);
+    exitWithError();
 }
 
 std::string formatFloat(double number) {
@@ -29,7 +53,7 @@ bool endsMessage(const std::string& text) { return !text.empty() && text.back() 
 
 void report(const std::string& text) {
     const bool end = endsMessage(text);
-    if (showOnScreen) {
+    if (showOnScreen()) {
         std::cout << text;
         if (end) std::cout.flush();
     }
@@ -55,8 +79,6 @@ void reportError(const std::string& text) {
     logStream() << text;
     if (endsMessage(text)) logStream().flush();
 }
-void reportError(const char* text) { reportError(std::string(text)); }
-void reportError(std::uint32_t number) { reportError(toString(number)); }
 
 void printBanner() {
     report("\nTrivexa: pseudocontrols from pedigree data v1.11\n");
@@ -124,3 +146,5 @@ std::string runTimeText(double s) {
     if (text.empty()) text = "less than one second";
     return text;
 }
+
+}  // namespace trivexa
