@@ -8,16 +8,14 @@
 #include <sstream>
 #include <streambuf>
 
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/report.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunEnded {
-    int status;
-};
+// Thrown by the error exit's last step; the exit status of every error is 1.
+struct RunEnded {};
 
 class NullBuffer : public std::streambuf {
 protected:
@@ -35,6 +33,11 @@ fs::path& startFolder() {
     return folder;
 }
 
+void freshOutputState() {
+    trivexa::resetOutputState();
+    trivexa::outputState().endRun = [] { throw RunEnded{}; };
+}
+
 void removeWorkFolder() {
     std::error_code error;
     if (!workFolder().empty()) fs::remove_all(workFolder(), error);
@@ -44,36 +47,33 @@ void removeWorkFolder() {
 
 void beginInput() {
     static bool prepared = false;
-    if (prepared) {
-        fs::current_path(workFolder());
-        return;
+    if (!prepared) {
+        prepared = true;
+        static NullBuffer nothing;
+        std::cout.rdbuf(&nothing);
+        std::cerr.rdbuf(&nothing);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trivexa-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        workFolder() = pattern;
+        std::atexit(removeWorkFolder);
+        startFolder() = fs::current_path();
     }
-    prepared = true;
-    setErrorExitEnd([](int status) { throw RunEnded{status}; });
-    static NullBuffer nothing;
-    std::cout.rdbuf(&nothing);
-    std::cerr.rdbuf(&nothing);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trivexa-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    workFolder() = pattern;
-    std::atexit(removeWorkFolder);
-    startFolder() = fs::current_path();
     fs::current_path(workFolder());
+    freshOutputState();
 }
 
 int statusOf(const std::function<int()>& run) {
     try {
         return run();
-    } catch (const RunEnded& ended) {
-        return ended.status;
+    } catch (const RunEnded&) {
+        return 1;
     }
 }
 
 void endInput() {
-    showOnScreen = true;
-    logStream().close();
-    logStream().clear();
+    // The files the run created and left open were closed as the error exit unwound.
+    trivexa::resetOutputState();
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(workFolder(), error)) fs::remove_all(entry.path(), error);
     fs::current_path(startFolder());

@@ -13,14 +13,15 @@
 // the fuzzer's bytes, in a private working folder. The error exit's last step throws instead of ending
 // the process, so that a run that ends with an error comes back here with its exit status.
 
-// At the start of every input: the working folder becomes the current one. The first call also
-// installs the throwing error exit, silences the screen and makes the folder.
+// At the start of every input: the working folder becomes the current one and the output state is that
+// of a fresh process, with the throwing error exit. The first call also silences the screen and makes
+// the folder.
 void beginInput();
 
 // Runs `run` and gives its exit status: what it returns, or the status of the error exit that ended it.
 int statusOf(const std::function<int()>& run);
 
-// At the end of every input: back to the state of a fresh process (screen on, log closed), the working
+// At the end of every input: the output state of a fresh process (screen on, log closed), the working
 // folder emptied and the first current folder current again.
 void endInput();
 

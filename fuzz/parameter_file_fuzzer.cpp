@@ -5,6 +5,8 @@
 #include "app/options.h"
 #include "harness.h"
 
+using namespace trivexa;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     beginInput();
     writeFile("pf.txt", std::string(reinterpret_cast<const char*>(data), size));

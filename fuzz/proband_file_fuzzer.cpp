@@ -1,8 +1,9 @@
 // The proband file reader on any bytes: it never stops the run, and every complete record of two
 // fields names one proband of its family, numbered densely.
-#include "app/pedigree_data.h"
 #include "harness.h"
 #include "input/input_rules.h"
+
+using namespace trivexa;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     beginInput();

@@ -3,8 +3,11 @@
 // run is a single-SNP one); any other input is the map of a single-SNP run. Single-SNP runs keep the
 // allele names. The run ends with status 0 or 1; after status 0 the output map holds one line of six
 // fields per counted SNP, or the two chosen ones.
-#include "app/pedigree_data.h"
+#include "core/pedigree_data.h"
 #include "harness.h"
+#include "input/input_stage.h"
+
+using namespace trivexa;
 
 namespace {
 bool isNumber(const std::string& word) {
@@ -34,10 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile("in.bim", map);
     const auto before = folderChecksums();
     {
-        PedigreeData pedigreeData("in.bed", "out", "", false, 15, number1, number2, name1, name2, false,
-                                  interaction ? "" : "out.info", !interaction, false, 20);
+        Options options;
+        options.inputFileName = "in.bed";
+        options.outputFileName = "out";
+        options.pseudocontrolsPerTrio = 15;
+        options.snpNumber1 = number1;
+        options.snpNumber2 = number2;
+        options.snpName1 = name1;
+        options.snpName2 = name2;
+        if (!interaction) {
+            options.infoFileName = "out.info";
+            options.infoFather = true;
+        }
+        PedigreeData pedigreeData(options);
         const int status = statusOf([&] {
-            pedigreeData.readSnpFile();
+            readSnpFile(pedigreeData);
             return 0;
         });
         FUZZ_CHECK(status == 0 || status == 1);
@@ -48,10 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t blanks = 0;
             for (char c : written) blanks += c == ' ';
             FUZZ_CHECK(blanks == 5 * lines && fieldsOf(written).size() <= 6 * lines);
-            if (pedigreeData.interactionMode) {
+            if (interaction) {
                 FUZZ_CHECK(lines == 2);
-                FUZZ_CHECK(pedigreeData.snpNumber1 >= 1 && pedigreeData.snpNumber1 <= pedigreeData.numberOfSnps);
-                FUZZ_CHECK(pedigreeData.snpNumber2 >= 1 && pedigreeData.snpNumber2 <= pedigreeData.numberOfSnps);
+                const std::uint32_t snps = pedigreeData.numberOfSnps;
+                FUZZ_CHECK(pedigreeData.interactionSnp1 >= 1 && pedigreeData.interactionSnp1 <= snps);
+                FUZZ_CHECK(pedigreeData.interactionSnp2 >= 1 && pedigreeData.interactionSnp2 <= snps);
             } else {
                 FUZZ_CHECK(lines == pedigreeData.numberOfSnps);
                 FUZZ_CHECK(pedigreeData.alleleNames.size() == pedigreeData.numberOfSnps);

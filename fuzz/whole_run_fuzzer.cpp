@@ -3,11 +3,13 @@
 // then in.bim, in.fam, in.bed, pro.txt and pf.txt; a part that is absent leaves its file absent.
 // Every run ends with status 0 or 1, changes none of its input files, and after a complete run its
 // output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
-#include "app/file_names.h"
 #include "app/options.h"
-#include "app/report.h"
 #include "app/run.h"
+#include "core/file_names.h"
+#include "core/report.h"
 #include "harness.h"
+
+using namespace trivexa;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> parts = splitParts(data, size);
@@ -32,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options = readOptions(argc, argv.data());
         return 0;
     });
-    showOnScreen = true;
+    showOnScreen() = true;
 
-    const int status = statusOf([&] { return runProgram(argc, argv.data()); });
+    const int status = statusOf([&] { return runTool(argc, argv.data()); });
     FUZZ_CHECK(status == 0 || status == 1);
     const auto after = folderChecksums();
     if (optionStatus != 0) {
