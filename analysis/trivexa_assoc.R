@@ -65,7 +65,7 @@ while (first <= nsnps) {
   last <- min(nsnps, first + chunk - 1L)
   idx <- first:last
   geno <- read_snps(bed, length(idx), bim$snp[idx])
-  nsets[idx] <- colSums(as(geno[case_rows, , drop = FALSE], "numeric") >= 0, na.rm = TRUE)
+  nsets[idx] <- colSums(geno@.Data[case_rows, , drop = FALSE] != as.raw(0))
   test <- single.snp.tests(sets$case, stratum = sets$set, snp.data = geno, score = TRUE)
   informative <- test@V[, 1] > 1e-12
   chisq[idx] <- ifelse(informative, test@chisq[, 1], NA)

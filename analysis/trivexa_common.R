@@ -81,17 +81,21 @@ open_bed <- function(prefix, n, nsnps) {
 }
 
 # The next `count` SNPs as a SnpMatrix (individuals in rows). snpStats codes 0 missing, 1, 2, 3 for
-# two, one and no copies of allele 1; the .bed's 2-bit codes are 0, 2, 3 for those and 1 for missing.
+# two, one and no copies of allele 1; the .bed's 2-bit codes are 0, 2, 3 for those and 1 for missing,
+# four individuals to a byte, the first in the low bits. `byte_codes` decodes every byte value at once.
+byte_codes <- local({
+  recode <- as.raw(c(1, 0, 2, 3))
+  v <- 0:255
+  matrix(recode[rbind(v %% 4L, v %/% 4L %% 4L, v %/% 16L %% 4L, v %/% 64L) + 1L], nrow = 4)
+})
+
 read_snps <- function(bed, count, names) {
   bytes <- readBin(bed$con, "raw", bed$block * count)
-  b <- matrix(as.integer(bytes), nrow = bed$block)
-  codes <- array(0L, c(4, bed$block, count))
-  for (s in 0:3) codes[s + 1, , ] <- bitwAnd(bitwShiftR(b, 2L * s), 3L)
+  codes <- byte_codes[, as.integer(bytes) + 1L]
   dim(codes) <- c(4 * bed$block, count)
-  recode <- as.raw(c(1, 0, 2, 3))
-  m <- matrix(recode[codes[seq_len(bed$n), , drop = FALSE] + 1L], nrow = bed$n,
-              dimnames = list(as.character(seq_len(bed$n)), names))
-  new("SnpMatrix", m)
+  if (4 * bed$block != bed$n) codes <- codes[seq_len(bed$n), , drop = FALSE]
+  dimnames(codes) <- list(as.character(seq_len(bed$n)), names)
+  new("SnpMatrix", codes)
 }
 
 # Copies of allele 1 per individual (NA when missing) from one column of a SnpMatrix.
