@@ -26,9 +26,19 @@ read_fields <- function(file, what) {
   matrix(unlist(lapply(fields, `[`, seq_len(what))), ncol = what, byrow = TRUE)
 }
 
+# A .bim or .fam file: fields separated by any white space, six to a record; a list of six columns.
+read_records <- function(file) {
+  if (!file.exists(file)) fail("cannot open ", file)
+  columns <- suppressWarnings(scan(file, what = rep(list(""), 6), quiet = TRUE))
+  # scan pads a short last record with empty fields, which white space cannot delimit.
+  if (length(columns[[6]]) > 0 && columns[[6]][length(columns[[6]])] == "")
+    fail(file, " does not hold whole records of six fields")
+  columns
+}
+
 read_bim <- function(prefix) {
-  bim <- read_fields(paste0(prefix, ".bim"), 6)
-  data.frame(chr = bim[, 1], snp = bim[, 2], bp = bim[, 4], a1 = bim[, 5], a2 = bim[, 6],
+  bim <- read_records(paste0(prefix, ".bim"))
+  data.frame(chr = bim[[1]], snp = bim[[2]], bp = bim[[4]], a1 = bim[[5]], a2 = bim[[6]],
              stringsAsFactors = FALSE)
 }
 
@@ -36,7 +46,7 @@ read_bim <- function(prefix) {
 # its fourth column (the file lists the same individuals in the same order); without one the family
 # ID is the set, which holds only while each family gave one trio.
 read_sets <- function(prefix, info_file) {
-  fam <- read_fields(paste0(prefix, ".fam"), 6)
+  fam <- do.call(cbind, read_records(paste0(prefix, ".fam")))
   n <- nrow(fam)
   case <- fam[, 6] == "2"
   if (!is.null(info_file)) {
