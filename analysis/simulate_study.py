@@ -20,6 +20,7 @@ genotype their parents cannot have transmitted at a SNP other than the causal on
 """
 
 import argparse
+import os
 import random
 import sys
 
@@ -120,6 +121,9 @@ def main():
 
     missing = [[rng.random() < args.missing for _ in range(nsnps)] for _ in people]
 
+    folder = os.path.dirname(args.out)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
     with open(args.out + ".fam", "w") as fam:
         for p in people:
             fam.write(f"{p[0]} {p[1]} {p[2]} {p[3]} {p[4]} {p[5]}\n")
