@@ -1,6 +1,6 @@
-#include <ctime>
-
 #include "app/run.h"
+
+#include <ctime>
 
 #include "app/options.h"
 #include "app/run_checks.h"

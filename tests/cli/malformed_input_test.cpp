@@ -90,23 +90,21 @@ struct Row {
     bool createsNothing = false;  // the run ends before any file is created
 };
 
-void writeFile(const TempDir& dir, const std::string& name, const std::string& content) { dir.write(name, content); }
-
 // A family file with the input .bed that fits the `subjects` records it holds.
 std::function<void(const TempDir&)> fam(const std::string& text, std::size_t subjects) {
     return [=](const TempDir& dir) {
-        writeFile(dir, "in.fam", text);
-        writeFile(dir, "in.bed", bedFor(subjects, 3));
+        dir.write("in.fam", text);
+        dir.write("in.bed", bedFor(subjects, 3));
     };
 }
 std::function<void(const TempDir&)> bim(const std::string& text, std::size_t snps = 3) {
     return [=](const TempDir& dir) {
-        writeFile(dir, "in.bim", text);
-        writeFile(dir, "in.bed", bedFor(5, snps));
+        dir.write("in.bim", text);
+        dir.write("in.bed", bedFor(5, snps));
     };
 }
 std::function<void(const TempDir&)> file(const std::string& name, const std::string& content) {
-    return [=](const TempDir& dir) { writeFile(dir, name, content); };
+    return [=](const TempDir& dir) { dir.write(name, content); };
 }
 std::function<void(const TempDir&)> folderAt(const std::string& name) {
     return [=](const TempDir& dir) {
@@ -334,11 +332,11 @@ TEST(MalformedInput, EveryRowEndsAsStatedAndLeavesTheInputsAlone) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        writeFile(dir, "in.fam", kFam);
-        writeFile(dir, "in.bim", kBim);
-        writeFile(dir, "in.bed", kBed);
-        writeFile(dir, "pro.txt", "F1 C\n");
-        writeFile(dir, "pf.txt", "-i in.bed -o out\n");
+        dir.write("in.fam", kFam);
+        dir.write("in.bim", kBim);
+        dir.write("in.bed", kBed);
+        dir.write("pro.txt", "F1 C\n");
+        dir.write("pf.txt", "-i in.bed -o out\n");
         fs::create_directory(dir / "sub");
         row.change(dir);
         const auto before = checksums(dir.path());
