@@ -47,30 +47,6 @@ std::string chromosomeError(const std::string& code) {
            " SNPs from your input files!\n\n";
 }
 
-std::uint64_t checksum(const std::string& bytes) {
-    std::uint64_t hash = 1469598103934665603u;  // FNV-1a
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211u;
-    return hash;
-}
-
-// Every entry under `root`: a checksum of each file's bytes, the target of each link (never followed,
-// so a link to /dev/full is not read), or the word folder.
-std::map<std::string, std::string> checksums(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) {
-            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            entries[name] = "folder";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            entries[name] = std::to_string(checksum(std::string(std::istreambuf_iterator<char>(in), {})));
-        }
-    }
-    return entries;
-}
-
 // A text with NUL bytes in it, whole.
 template <std::size_t N>
 std::string bytes(const char (&text)[N]) {
@@ -339,7 +315,7 @@ TEST(MalformedInput, EveryRowEndsAsStatedAndLeavesTheInputsAlone) {
         dir.write("pf.txt", "-i in.bed -o out\n");
         fs::create_directory(dir / "sub");
         row.change(dir);
-        const auto before = checksums(dir.path());
+        const auto before = folderSnapshot(dir.path(), Content::Checksum);
 
         const RunResult run = runTrivexa(dir.path(), row.args);
         EXPECT_EQ(run.status, row.status);
@@ -348,7 +324,7 @@ TEST(MalformedInput, EveryRowEndsAsStatedAndLeavesTheInputsAlone) {
             EXPECT_NE(run.out.find(row.out), std::string::npos) << run.out;
         }
 
-        auto after = checksums(dir.path());
+        auto after = folderSnapshot(dir.path(), Content::Checksum);
         for (const auto& [name, sum] : before) EXPECT_EQ(after[name], sum) << name << " changed";
         if (row.createsNothing) {
             EXPECT_EQ(after.size(), before.size()) << "a file was created";

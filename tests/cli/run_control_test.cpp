@@ -65,23 +65,6 @@ const std::string kCheck1 = "\nThe 1 pseudocontrol option is not available for 2
 const std::string kCheckBoth = "\nCannot set SNPs for interaction using both numbers and names!\n";
 const std::string kCepg = "Using Conditional on Exchangeable Parental Genotypes (CEPG)\n";
 
-// Every entry under `root` with its content (a link with its target), by relative path.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) {
-            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            entries[name] = "folder";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return entries;
-}
-
 struct RunCase {
     const char* name;
     std::vector<std::string> args;
@@ -102,13 +85,13 @@ void runCases(const std::vector<RunCase>& cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (!c.parameterFile.empty()) dir.write("params.txt", c.parameterFile);
-        const auto before = snapshot(dir.path());
+        const auto before = folderSnapshot(dir.path());
         const RunResult result = runTrivexa(dir.path(), c.args);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
 
-        auto after = snapshot(dir.path());
+        auto after = folderSnapshot(dir.path());
         if (!c.log.empty()) {
             ASSERT_TRUE(after.count(c.log)) << "no log file " << c.log;
             EXPECT_EQ(after[c.log], c.logText.empty() ? c.out + c.err : c.logText);
@@ -420,13 +403,13 @@ TEST(RunControlOverwrite, OutputsNeverOverwrite) {
         fs::create_symlink("data.fam", dir / "link.txt");
         fs::create_hard_link(dir / "data.bim", dir / "hard.txt");
         fs::create_symlink("old.fam", dir / "alias.txt");
-        const auto before = snapshot(dir.path());
+        const auto before = folderSnapshot(dir.path());
 
         const RunResult result = runTrivexa(dir.path(), c.args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.message);
-        EXPECT_EQ(snapshot(dir.path()), before) << "a file was created or changed";
+        EXPECT_EQ(folderSnapshot(dir.path()), before) << "a file was created or changed";
     }
 }
 

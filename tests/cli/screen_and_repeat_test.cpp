@@ -32,11 +32,8 @@ void copyExample(const TempDir& dir) {
 // Starts the built binary in `dir` with standard output on `screen` and standard error into `errFile`,
 // SIGPIPE at its default action as a shell would leave it.
 pid_t start(const fs::path& dir, const std::vector<std::string>& args, int screen, const fs::path& errFile) {
-    std::vector<std::string> argStrings{TRIVEXA_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : argStrings) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argStrings;
+    const std::vector<char*> argv = binaryArgv(args, argStrings);
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,7 +48,22 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
 
+std::vector<char*> binaryArgv(const std::vector<std::string>& args, std::vector<std::string>& strings) {
+    strings.assign({TRIVEXA_BINARY});
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : strings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 namespace {
+std::uint64_t checksum(const std::string& bytes) {
+    std::uint64_t hash = 1469598103934665603u;  // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211u;
+    return hash;
+}
+
 std::string slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream content;
@@ -56,16 +72,29 @@ std::string slurp(const fs::path& file) {
 }
 }  // namespace
 
+std::map<std::string, std::string> folderSnapshot(const fs::path& root, Content content) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            const std::string bytes = slurp(entry.path());
+            entries[name] = content == Content::Checksum ? std::to_string(checksum(bytes)) : bytes;
+        }
+    }
+    return entries;
+}
+
 RunResult runTrivexa(const fs::path& dir, const std::vector<std::string>& args) {
     TempDir capture;  // stdout and stderr go here, so that the run's own folder holds only its files
     const std::string outFile = (capture / "stdout").string();
     const std::string errFile = (capture / "stderr").string();
 
-    std::vector<std::string> argStrings{TRIVEXA_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : argStrings) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argStrings;
+    const std::vector<char*> argv = binaryArgv(args, argStrings);
 
     const pid_t pid = fork();
     if (pid == 0) {

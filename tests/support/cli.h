@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ struct RunResult {
 // Runs the built trivexa binary with `args` in folder `dir`, standard input empty. A run that takes
 // longer than 60 seconds is killed and fails the test.
 RunResult runTrivexa(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// What a folder holds: every entry under `root` by relative path, with a file's bytes (or, with
+// Content::Checksum, a checksum of them, to keep failure messages short), a link's target (never
+// followed, so a link to /dev/full is not read) or the word folder.
+enum class Content { Bytes, Checksum };
+std::map<std::string, std::string> folderSnapshot(const std::filesystem::path& root, Content content = Content::Bytes);
+
+// The argument vector for execv of the built binary with `args`; it points into `strings`, which must
+// outlive it.
+std::vector<char*> binaryArgv(const std::vector<std::string>& args, std::vector<std::string>& strings);
 
 // The banner every run prints first.
 extern const std::string kBanner;
