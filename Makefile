@@ -1,8 +1,10 @@
 # Thin wrapper over CMake: `make example` builds and runs the tool on the shipped example,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test, `make bench` runs the benchmark (`make bench BENCH_FLAGS=--large`
+# adds the large sizes).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+BENCH_FLAGS ?=
 
 .PHONY: all build example test bench clean
 
@@ -20,7 +22,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
-	bash bench/run_benchmark.sh
+	bash bench/run_benchmark.sh $(BENCH_FLAGS)
 
 clean:
 	rm -rf $(BUILD)
