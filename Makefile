@@ -1,12 +1,14 @@
-# Thin wrapper over CMake: `make example` builds and runs the tool on the shipped example,
-# `make test` builds and runs every test, `make bench` runs the benchmark (`make bench BENCH_FLAGS=--large`
-# adds the large sizes).
+# Thin wrapper over CMake: `make example` builds the tool alone and runs it on the shipped example,
+# `make test` builds the tool and the tests and runs every test, `make install` installs the tool and
+# its manual page under PREFIX, `make bench` runs the benchmark (`make bench BENCH_FLAGS=--large` adds
+# the large sizes).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 BENCH_FLAGS ?=
 
-.PHONY: all build example test bench clean
+.PHONY: all build example test install bench clean
 
 all: build
 
@@ -14,12 +16,22 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-example: build
+# Only the tool is built here, so the example needs no test framework.
+example:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target trivexa
 	mkdir -p examples/out
 	$(BUILD)/trivexa -i examples/trios.bed -o examples/out/trios_pc3 -pc3 -info-fama examples/out/trios_pc3.info
 
+# A build without GoogleTest has no tests; ctest then fails instead of passing with none.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# DESTDIR, when set, is put in front of PREFIX, as packaging tools expect.
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target trivexa
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench:
 	bash bench/run_benchmark.sh $(BENCH_FLAGS)

@@ -1,11 +1,16 @@
 #include <ctime>
 
-#include "app/file_names.h"
 #include "app/options.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
 #include "app/run_checks.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "generate/generation.h"
+#include "input/input_stage.h"
+#include "pedigree/trio_finding.h"
+
+using namespace trivexa;
 
 // The run sequence: options, log, checks, banner and echo, the three stages, the run time.
 int main(int argc, char** argv) {
@@ -37,13 +42,10 @@ int main(int argc, char** argv) {
     checkOptionCombination(options);
     describeInfoFile(options);
 
-    PedigreeData pedigreeData(options.inputFileName, options.outputFileName, options.probandFileName,
-                              options.allowExtraTrios, options.pseudocontrolsPerTrio, options.snpNumber1,
-                              options.snpNumber2, options.snpName1, options.snpName2, options.cepg,
-                              options.infoFileName, options.infoFather, options.infoMother, options.infoMaxSnps);
-    pedigreeData.readInputFiles();
-    pedigreeData.findTrios();
-    pedigreeData.createPseudocontrols();
+    PedigreeData pedigreeData(options);
+    readInputFiles(pedigreeData);
+    findTrios(pedigreeData);
+    createPseudocontrols(pedigreeData);
 
     const std::time_t end = std::time(nullptr);
     report("Run time: ");

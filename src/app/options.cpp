@@ -1,28 +1,30 @@
 #include "app/options.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <system_error>
 
-#include "app/output_files.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/field_reader.h"
+#include "core/output_files.h"
+#include "core/report.h"
+
+namespace trivexa {
 
 std::uint32_t commandLineNumber(const std::string& text) {
     return static_cast<std::uint32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
 bool parameterFileNumber(const std::string& text, std::uint32_t& number) {
-    if (text.empty()) return false;
-    // Leading zeros are digits like any other, so the length alone says nothing about the range.
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + std::uint64_t(c - '0');
-        if (value > UINT32_MAX) return false;
-    }
-    number = std::uint32_t(value);
+    // from_chars takes digits only (no sign, no blanks) and refuses a value out of range; the whole
+    // text must be read.
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return false;
+    number = value;
     return true;
 }
 
@@ -73,8 +75,7 @@ public:
         std::uint32_t number = 0;
         if (!parameterFileNumber(text, number)) {
             printBanner();
-            reportError("Invalid number in parameter file for " + option + ": " + text + "\n\n");
-            exitWithError();
+            fail("Invalid number in parameter file for " + option + ": " + text + "\n\n");
         }
         return number;
     }
@@ -126,7 +127,7 @@ const std::map<std::string, OptionAction>& optionTable() {
              first(o, source, option);
              second(o, source, option);
          }},
-        {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen = false; }},
+        {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen() = false; }},
         {"-pc1", count(1)},
         {"-pc3", count(3)},
         {"-pc15", count(15)},
@@ -143,13 +144,16 @@ const std::map<std::string, OptionAction>& optionTable() {
 
 [[noreturn]] void unrecognised(const char* label, const std::string& option) {
     printBanner();
-    reportError(label);
-    reportError(option);
-    reportError("\n\n");
-    exitWithError();
+    fail(label + option + "\n\n");
 }
 
 }  // namespace
+
+std::vector<std::string> optionNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : optionTable()) names.push_back(entry.first);
+    return names;
+}
 
 Options readOptions(int argc, const char* const* argv) {
     Options options;
@@ -161,8 +165,7 @@ Options readOptions(int argc, const char* const* argv) {
         std::ifstream file(options.parameterFileName);
         if (!file.is_open()) {
             printBanner();
-            reportError("Cannot read parameter file: " + options.parameterFileName + "!\n");
-            exitWithError();
+            fail("Cannot read parameter file: " + options.parameterFileName + "!\n");
         }
         ParameterFile words(file);
         while (words.nextOption(option)) {
@@ -180,3 +183,5 @@ Options readOptions(int argc, const char* const* argv) {
     }
     return options;
 }
+
+}  // namespace trivexa

@@ -2,9 +2,11 @@
 
 #include <vector>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/report.h"
+
+namespace trivexa {
 
 void checkNoOverwrite(const Options& options) {
     std::vector<std::string> inputs;
@@ -29,16 +31,12 @@ void checkNoOverwrite(const Options& options) {
 
     for (const std::string& output : outputs)
         for (const std::string& input : inputs)
-            if (sameFile(output, input)) {
-                reportError("\nOutput file " + output + " would overwrite input file " + input + "!\n");
-                exitWithError();
-            }
+            if (sameFile(output, input))
+                fail("\nOutput file " + output + " would overwrite input file " + input + "!\n");
     for (std::size_t a = 0; a < outputs.size(); ++a)
         for (std::size_t b = a + 1; b < outputs.size(); ++b)
-            if (sameFile(outputs[a], outputs[b])) {
-                reportError("\nOutput files " + outputs[a] + " and " + outputs[b] + " are the same file!\n");
-                exitWithError();
-            }
+            if (sameFile(outputs[a], outputs[b]))
+                fail("\nOutput files " + outputs[a] + " and " + outputs[b] + " are the same file!\n");
 }
 
 void echoParameters(const Options& options) {
@@ -69,9 +67,10 @@ void echoParameters(const Options& options) {
     report("Number of pseudocontrols per trio: ");
     report(options.pseudocontrolsPerTrio);
     if (options.cepg) {
-        if (options.pseudocontrolsPerTrio == 1) report(" + 2 = 3\n");
-        else if (options.pseudocontrolsPerTrio == 3) report(" + 4 = 7\n");
-        else if (options.pseudocontrolsPerTrio == 15) report(" + 16 = 31\n");
+        // The pseudocontrols of the exchanged parents, then the total.
+        const std::uint32_t total = pseudocontrolCount(options);
+        if (total != options.pseudocontrolsPerTrio)
+            report(" + " + toString(total - options.pseudocontrolsPerTrio) + " = " + toString(total) + "\n");
         report("Using Conditional on Exchangeable Parental Genotypes (CEPG)\n");
     } else {
         report("\n");
@@ -85,7 +84,7 @@ void echoParameters(const Options& options) {
 }
 
 void checkOptionCombination(const Options& options) {
-    const bool interaction = options.interactionRequested();
+    const bool interaction = interactionMode(options);
     const char* message = nullptr;
     if (options.pseudocontrolsPerTrio == 15 && !interaction)
         message = "\nThe 15 pseudocontrol option is only available for 2 SNP interaction pseudocontrols!\n";
@@ -95,10 +94,7 @@ void checkOptionCombination(const Options& options) {
         message = "\nThe 1 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
     else if (!options.snpName2.empty() && options.snpNumber2 != 0)
         message = "\nCannot set SNPs for interaction using both numbers and names!\n";
-    if (message) {
-        reportError(message);
-        exitWithError();
-    }
+    if (message) fail(message);
 }
 
 void describeInfoFile(const Options& options) {
@@ -111,3 +107,5 @@ void describeInfoFile(const Options& options) {
     report("          Column 3: corresponding case ID\n");
     report("          Column 4: pseudocontrol set ID\n");
 }
+
+}  // namespace trivexa

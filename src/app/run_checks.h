@@ -2,6 +2,8 @@
 
 #include "app/options.h"
 
+namespace trivexa {
+
 // Ends the run when an output would overwrite an input or two outputs are one file. Runs before the
 // log is opened, so nothing is created or truncated first.
 void checkNoOverwrite(const Options& options);
@@ -14,3 +16,5 @@ void checkOptionCombination(const Options& options);
 
 // Describes the four leading columns of the info file when one is written.
 void describeInfoFile(const Options& options);
+
+}  // namespace trivexa

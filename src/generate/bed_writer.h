@@ -2,30 +2,36 @@
 
 #include <ostream>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 
-// The bit writer of the output .bed. `bedOutByte` fills from the top: each append shifts it right by
-// two and puts the genotype's flags into bits 6 and 7, so after four appends the first genotype's
-// `first` flag is in bit 0 and its `second` flag in bit 1. `bedOutBits` counts the filled bits.
+namespace trivexa {
 
-inline void appendGenotype(Genotype genotype, int& bedOutByte, int& bedOutBits, std::ostream& out) {
-    bedOutByte >>= 1;
-    if (genotype.first) bedOutByte |= 0x80;
-    bedOutByte >>= 1;
-    if (genotype.second) bedOutByte |= 0x80;
-    bedOutBits += 2;
-    if (bedOutBits == 8) {
-        out.put(char(bedOutByte & 0xFF));
-        bedOutByte = 0;
-        bedOutBits = 0;
+// The bit writer of the output .bed: codes are appended in individual order from the low bits of
+// each byte, and a block ends on a fresh byte with its padding bits 0.
+class BedWriter {
+public:
+    explicit BedWriter(std::ostream& out) : out_(out) {}
+
+    void append(Genotype genotype) {
+        byte_ |= codeOf(genotype) << bits_;
+        bits_ += 2;
+        if (bits_ == 8) putByte();
     }
-}
+    // Ends a SNP block: a partly filled byte is written with the rest of its bits 0.
+    void endBlock() {
+        if (bits_ != 0) putByte();
+    }
 
-// Ends a SNP block: a partly filled byte is written with its codes in the low bits, the rest 0.
-inline void endBlock(int& bedOutByte, int& bedOutBits, std::ostream& out) {
-    if (bedOutBits == 0) return;
-    bedOutByte >>= (8 - bedOutBits);
-    out.put(char(bedOutByte & 0xFF));
-    bedOutByte = 0;
-    bedOutBits = 0;
-}
+private:
+    void putByte() {
+        out_.put(char(byte_));
+        byte_ = 0;
+        bits_ = 0;
+    }
+
+    std::ostream& out_;
+    unsigned byte_ = 0;
+    unsigned bits_ = 0;
+};
+
+}  // namespace trivexa

@@ -1,12 +1,17 @@
+#include "generate/generation.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 #include "generate/bed_writer.h"
 #include "generate/genotype_tables.h"
+#include "generate/two_snp_rules.h"
+#include "output/family_records.h"
 #include "output/info_file.h"
 
 // Stage 3: the output family file, the output genotype file SNP block by SNP block, the info file and
@@ -14,17 +19,18 @@
 //
 // A single-SNP run reads many input blocks with one read and turns each into its output block by
 // table look-up (generate/genotype_tables.h): no virtual call, allocation or per-code stream access in
-// the loop. A run whose trios lack pseudocontrols (which the family records never make) goes through
-// the subjects and Trio::makePseudocontrolsOneSnp instead, so that its error comes where it belongs.
-// An interaction run reads only the two blocks it needs.
+// the loop. An interaction run reads only the two blocks it needs.
 
+namespace trivexa {
 namespace {
 
 // Input read per chunk of whole blocks.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
-// Stores the codes of one input block in every family-file subject, in family-file order, as
-// readGenotype does.
+// The input .bed ended before a block that is needed.
+[[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
+
+// Stores the codes of one input block in every family-file subject, in family-file order.
 void storeBlock(const std::vector<Subject*>& subjects, const unsigned char* block, std::int32_t snp) {
     for (std::size_t k = 0; k < subjects.size(); ++k) {
         const Genotype genotype = genotypeFromCode(codeAt(block, std::uint32_t(k)));
@@ -54,35 +60,33 @@ void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>
     }
 }
 
-void writeBytes(std::ofstream& out, const unsigned char* bytes, std::size_t count) {
+void writeBytes(std::ostream& out, const unsigned char* bytes, std::size_t count) {
     if (count > 0) out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
 }
 
-void singleSnpRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte, int& bedOutBits) {
-    const std::vector<Subject*>& subjects = data.subjectList;
-    const std::size_t blockSize = bedBlockSize(subjects.size());
+// The driver of a single-SNP run: reads whole blocks in chunks, turns each into its output block with
+// the kernel and writes the output blocks in SNP order. A short input ends the run after the output of
+// every complete block before the first incomplete one.
+void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
+    const std::size_t blockSize = bedBlockSize(data.subjectList.size());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
     if (blockSize == 0) return;
 
-    const TrioList& trioList = data.trioList;
-    const bool collectInfo = data.infoFileWanted && (data.infoFather || data.infoMother);
-    const OneSnpTable table = makeOneSnpTable(trioList.pseudocontrolsPerTrio, trioList.cepg);
-    const std::size_t pseudocontrolsNeeded = table.codesPerTrio - 1;
+    std::vector<Trio>& trios = data.trioList.trios;
+    const bool collectInfo = infoHasGenotypeColumns(data.options);
+    const OneSnpTable table = makeOneSnpTable(data.options.pseudocontrolsPerTrio, data.options.cepg);
 
+    // A family-file subject's code sits at its record's position in every block.
     std::vector<TrioRecords> records;
-    records.reserve(trioList.trios.size());
-    bool useTable = true;
-    for (const Trio& trio : trioList.trios) {
-        // A family-file subject's code sits at its record's position in every block.
+    records.reserve(trios.size());
+    for (const Trio& trio : trios)
         records.push_back({trio.father->recordIndex, trio.mother->recordIndex, trio.child->recordIndex});
-        if (trio.pseudocontrols.size() < pseudocontrolsNeeded) useTable = false;
-    }
 
     const std::size_t outputSize = outputBlockSize(table, records.size());
     const std::size_t blocksPerChunk = std::max<std::size_t>(1, kChunkBytes / blockSize);
     std::vector<unsigned char> input(blocksPerChunk * blockSize);
-    std::vector<unsigned char> output(useTable ? blocksPerChunk * outputSize : 0);
-    std::vector<unsigned char> codes(useTable ? 4 * blockSize : 0);
+    std::vector<unsigned char> output(blocksPerChunk * outputSize);
+    std::vector<unsigned char> codes(4 * blockSize);
     std::streambuf& bedInput = *data.bedInput.rdbuf();
 
     for (std::uint32_t done = 0; done < data.numberOfSnps;) {
@@ -91,25 +95,15 @@ void singleSnpRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte,
             bedInput.sgetn(reinterpret_cast<char*>(input.data()), std::streamsize(wanted * blockSize));
         const std::size_t complete = std::size_t(std::max<std::streamsize>(got, 0)) / blockSize;
 
-        unsigned char* out = output.data();
         for (std::size_t b = 0; b < complete; ++b) {
             const unsigned char* block = input.data() + b * blockSize;
-            if (useTable) {
-                spreadCodes(block, blockSize, codes.data());
-                packOneSnpBlock(table, codes.data(), records, out);
-                out += outputSize;
-                if (collectInfo) storeTrioGenotypes(data.trioList.trios, records, table, block);
-            } else {
-                storeBlock(subjects, block, 1);
-                for (Trio& trio : data.trioList.trios)
-                    trio.makePseudocontrolsOneSnp(trioList.pseudocontrolsPerTrio, trioList.cepg, bedOutput, bedOutBits,
-                                                  bedOutByte);
-                endBlock(bedOutByte, bedOutBits, bedOutput);
+            oneSnpOutputBlock(table, block, blockSize, records, codes.data(), output.data() + b * outputSize);
+            if (collectInfo) {
+                storeTrioGenotypes(trios, records, table, block);
+                for (Trio& trio : trios) collectInfoGenotypes(trio, 1);
             }
-            if (collectInfo)
-                for (Trio& trio : data.trioList.trios) trio.collectInfoGenotypes(1);
         }
-        writeBytes(bedOutput, output.data(), std::size_t(out - output.data()));
+        writeBytes(bedOutput, output.data(), complete * outputSize);
         if (complete < wanted) bedReadError();
         done += std::uint32_t(wanted);
     }
@@ -133,11 +127,13 @@ void readInteractionSnps(PedigreeData& data) {
     if (blockSize == 0) return;
     std::streambuf& bedInput = *data.bedInput.rdbuf();
     std::vector<unsigned char> block(blockSize);
+    const std::uint32_t snp1 = data.interactionSnp1;
+    const std::uint32_t snp2 = data.interactionSnp2;
 
     const auto storeIfChosen = [&](std::uint32_t snp, std::int32_t& selector) {
-        if (snp != data.snpNumber1 && snp != data.snpNumber2) return;
+        if (snp != snp1 && snp != snp2) return;
         storeBlock(subjects, block.data(), selector);
-        if (data.snpNumber1 == data.snpNumber2) storeBlock(subjects, block.data(), 2);
+        if (snp1 == snp2) storeBlock(subjects, block.data(), 2);
         selector = 2;
     };
     std::int32_t selector = 1;
@@ -156,8 +152,8 @@ void readInteractionSnps(PedigreeData& data) {
     }
     if (std::uint64_t(end - start) < std::uint64_t(data.numberOfSnps) * blockSize) bedReadError();
     // The chosen SNPs in file order, each once.
-    std::vector<std::uint32_t> chosen{std::min(data.snpNumber1, data.snpNumber2)};
-    if (data.snpNumber1 != data.snpNumber2) chosen.push_back(std::max(data.snpNumber1, data.snpNumber2));
+    std::vector<std::uint32_t> chosen{std::min(snp1, snp2)};
+    if (snp1 != snp2) chosen.push_back(std::max(snp1, snp2));
     for (const std::uint32_t snp : chosen) {
         if (snp < 1 || snp > data.numberOfSnps) continue;
         readBlockAt(bedInput, start, snp, block);
@@ -165,51 +161,50 @@ void readInteractionSnps(PedigreeData& data) {
     }
 }
 
-void interactionRun(PedigreeData& data, std::ofstream& bedOutput, int& bedOutByte, int& bedOutBits) {
+void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
     readInteractionSnps(data);
     std::vector<Trio>& trios = data.trioList.trios;
-    for (Trio& trio : trios) trio.makePseudocontrolsTwoSnps(data.trioList.cepg, bedOutput, bedOutBits, bedOutByte);
-    endBlock(bedOutByte, bedOutBits, bedOutput);
+    BedWriter writer(bedOutput);
+    for (Trio& trio : trios) makePseudocontrolsTwoSnps(trio, data.options.cepg, writer);
+    writer.endBlock();
     for (const Trio& trio : trios) {
-        appendGenotype(trio.child->getGenotype(2), bedOutByte, bedOutBits, bedOutput);
-        for (const auto& pseudocontrol : trio.pseudocontrols)
-            appendGenotype(pseudocontrol->getGenotype(2), bedOutByte, bedOutBits, bedOutput);
+        writer.append(trio.child->getGenotype(2));
+        for (const auto& pseudocontrol : trio.pseudocontrols) writer.append(pseudocontrol->getGenotype(2));
     }
-    endBlock(bedOutByte, bedOutBits, bedOutput);
-    if (data.infoFileWanted && (data.infoFather || data.infoMother)) {
-        for (Trio& trio : trios) trio.collectInfoGenotypes(1);
-        for (Trio& trio : trios) trio.collectInfoGenotypes(2);
+    writer.endBlock();
+    if (infoHasGenotypeColumns(data.options)) {
+        for (Trio& trio : trios) collectInfoGenotypes(trio, 1);
+        for (Trio& trio : trios) collectInfoGenotypes(trio, 2);
     }
 }
 
 }  // namespace
 
-void PedigreeData::createPseudocontrols() {
-    const OutputFileSet names = outputFileSet(outputFileName);
+void createPseudocontrols(PedigreeData& data) {
+    const OutputFileSet names = outputFileSet(data.options.outputFileName);
 
     std::ofstream famOutput;
     createOutputFile(famOutput, names.familyFileName, false);
-    std::uint32_t setNumber = 1;
-    for (Trio& trio : trioList.trios)
-        trio.writeFamilyRecords(setNumber++, trioList.pseudocontrolsPerTrio, trioList.cepg, subjectNumbers, famOutput,
-                                interactionMode);
+    for (const Trio& trio : data.trioList.trios) writeFamilyRecords(trio, famOutput);
     closeOutputFile(famOutput, names.familyFileName);
 
     std::ofstream bedOutput;
     createOutputFile(bedOutput, names.genotypeFileName, true);
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
-    int bedOutByte = 0;
-    int bedOutBits = 0;
-    if (interactionMode) interactionRun(*this, bedOutput, bedOutByte, bedOutBits);
-    else singleSnpRun(*this, bedOutput, bedOutByte, bedOutBits);
+    if (interactionMode(data.options)) interactionRun(data, bedOutput);
+    else singleSnpRun(data, bedOutput);
     closeOutputFile(bedOutput, names.genotypeFileName);
 
     // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
     // two chosen SNPs in file order.
-    if (infoFileWanted)
-        trioList.writeInfoFile(
-            infoFileName, interactionMode ? interactionAlleleNames(alleleNames, snpNumber1, snpNumber2) : alleleNames,
-            infoFather, infoMother, cepg);
-    trioList.reportCounts();
+    if (infoFileWanted(data.options))
+        writeInfoFile(data.trioList,
+                      interactionMode(data.options)
+                          ? interactionAlleleNames(data.alleleNames, data.interactionSnp1, data.interactionSnp2)
+                          : data.alleleNames,
+                      data.options);
+    reportCounts(data.trioList);
 }
+
+}  // namespace trivexa

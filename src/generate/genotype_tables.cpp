@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 #include "generate/one_snp_rules.h"
 
-OneSnpTable makeOneSnpTable(std::int32_t pseudocontrolsPerTrio, bool cepg) {
+namespace trivexa {
+
+OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
     OneSnpTable table;
     for (unsigned father = 0; father < 4; ++father)
         for (unsigned mother = 0; mother < 4; ++mother)
@@ -27,7 +29,10 @@ struct CodeSpread {
     std::array<std::array<unsigned char, 4>, 256> codes;
     CodeSpread() {
         for (unsigned byte = 0; byte < 256; ++byte)
-            for (unsigned k = 0; k < 4; ++k) codes[byte][k] = static_cast<unsigned char>((byte >> (2 * k)) & 3u);
+            for (unsigned k = 0; k < 4; ++k) {
+                const unsigned char block = static_cast<unsigned char>(byte);
+                codes[byte][k] = static_cast<unsigned char>(codeAt(&block, k));
+            }
     }
 };
 const CodeSpread kCodeSpread;
@@ -74,3 +79,5 @@ void packOneSnpBlock(const OneSnpTable& table, const unsigned char* codes, const
     case 8: packWords(table.words.data(), codes, begin, end, out); break;
     }
 }
+
+}  // namespace trivexa

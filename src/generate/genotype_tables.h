@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bed_format.h"
+
+namespace trivexa {
+
 // The per-SNP work of a single-SNP run done by table look-up. There are only 4 x 4 x 4 code triples of
 // father, mother and case, so the output codes of one trio (the case's code, then its pseudocontrols'
 // codes) are worked out once per triple at start-up from the genotype rules of generate/one_snp_rules.h
@@ -24,7 +28,7 @@ struct OneSnpTable {
 };
 
 // The table for a run's pseudocontrol count (1 or 3) and CEPG choice.
-OneSnpTable makeOneSnpTable(std::int32_t pseudocontrolsPerTrio, bool cepg);
+OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg);
 
 // Positions of a trio's father, mother and case in the input blocks.
 struct TrioRecords {
@@ -32,11 +36,6 @@ struct TrioRecords {
     std::uint32_t mother;
     std::uint32_t child;
 };
-
-// The 2-bit code of individual `position` of an input block.
-inline unsigned codeAt(const unsigned char* block, std::uint32_t position) {
-    return (block[position >> 2] >> ((position & 3u) << 1)) & 3u;
-}
 
 // Bytes of the output block of `trios` trios.
 inline std::size_t outputBlockSize(const OneSnpTable& table, std::size_t trios) {
@@ -52,3 +51,14 @@ void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned cha
 // padded with 0 bits. The table has 2, 4 or 8 codes per trio.
 void packOneSnpBlock(const OneSnpTable& table, const unsigned char* codes, const std::vector<TrioRecords>& trios,
                      unsigned char* out);
+
+// The kernel of a single-SNP run: the output block of one SNP (outputBlockSize bytes into `out`) from
+// its input block of `blockSize` bytes, the trios' record positions and the table. `codes` is scratch
+// space of 4 * blockSize bytes.
+inline void oneSnpOutputBlock(const OneSnpTable& table, const unsigned char* block, std::size_t blockSize,
+                              const std::vector<TrioRecords>& trios, unsigned char* codes, unsigned char* out) {
+    spreadCodes(block, blockSize, codes);
+    packOneSnpBlock(table, codes, trios, out);
+}
+
+}  // namespace trivexa

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "app/output_files.h"
-#include "app/report.h"
-#include "generate/bed_writer.h"
-#include "pedigree/trio.h"
+namespace trivexa {
 
 Genotype untransmittedGenotype(Genotype father, Genotype mother, Genotype child) {
     if (!passesTrioCheck(father, mother, child)) return kMissingGenotype;
@@ -50,7 +47,7 @@ std::vector<Genotype> pseudoGenotypes3Cepg(Genotype father, Genotype mother, Gen
     return list;
 }
 
-std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
+std::vector<Genotype> pseudoGenotypes(std::uint32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
                                       Genotype child) {
     if (pseudocontrolsPerTrio == 1)
         return cepg ? pseudoGenotypes1Cepg(father, mother, child)
@@ -58,29 +55,4 @@ std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool c
     return cepg ? pseudoGenotypes3Cepg(father, mother, child) : pseudoGenotypes3(father, mother, child);
 }
 
-void failedToCreatePseudocontrol(const Trio& trio) {
-    reportError("Failed to create pseudocontrol for subjects ");
-    reportError(trio.father->individualId);
-    reportError(", ");
-    reportError(trio.mother->individualId);
-    reportError(" and ");
-    reportError(trio.child->individualId);
-    reportError("!\n");
-    exitWithError();
-}
-
-void Trio::makePseudocontrolsOneSnp(std::int32_t pseudocontrolsPerTrio, bool cepg, std::ostream& bedOut,
-                                    int& bedOutBits, int& bedOutByte) {
-    const Genotype fatherGenotype = father->getGenotype(1);
-    const Genotype motherGenotype = mother->getGenotype(1);
-    const Genotype childGenotype = child->getGenotype(1);
-    appendGenotype(childGenotype, bedOutByte, bedOutBits, bedOut);
-
-    const std::vector<Genotype> list =
-        pseudoGenotypes(pseudocontrolsPerTrio, cepg, fatherGenotype, motherGenotype, childGenotype);
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        if (k >= pseudocontrols.size()) failedToCreatePseudocontrol(*this);
-        pseudocontrols[k]->setGenotype(list[k].first, list[k].second, 1);
-        appendGenotype(list[k], bedOutByte, bedOutBits, bedOut);
-    }
-}
+}  // namespace trivexa

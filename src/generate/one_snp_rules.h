@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pedigree/genotype.h"
+#include "core/genotype.h"
+
+namespace trivexa {
 
 // The genotype rules of single-SNP pseudocontrols. They work on genotype values only and have no side
 // effects; the per-SNP tables of generate/genotype_tables.h are built from them.
@@ -31,12 +33,9 @@ std::vector<Genotype> pseudoGenotypes1Cepg(Genotype father, Genotype mother, Gen
 // on a failed check).
 std::vector<Genotype> pseudoGenotypes3Cepg(Genotype father, Genotype mother, Genotype child);
 
-class Trio;
-
-// Reports that `trio` has fewer pseudocontrol subjects than its genotype list, and ends the run.
-[[noreturn]] void failedToCreatePseudocontrol(const Trio& trio);
-
-// The genotype list of one trio for a run's pseudocontrol count and CEPG choice: the list that
-// Trio::makePseudocontrolsOneSnp stores in the pseudocontrols.
-std::vector<Genotype> pseudoGenotypes(std::int32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
+// The genotype list of one trio for a run's pseudocontrol count and CEPG choice, one genotype per
+// pseudocontrol.
+std::vector<Genotype> pseudoGenotypes(std::uint32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
                                       Genotype child);
+
+}  // namespace trivexa

@@ -1,9 +1,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "generate/bed_writer.h"
+#include "core/options.h"
+#include "core/report.h"
 #include "generate/one_snp_rules.h"
-#include "pedigree/trio.h"
+#include "generate/two_snp_rules.h"
+
+namespace trivexa {
 
 namespace {
 // A combination of one paternal and one maternal allele, held as its number of second alleles.
@@ -22,25 +25,28 @@ struct AlleleSums {
 // first pair whose sums match the case's. Under CEPG a second pass adds all 16 pairs again, the case's
 // included: they stand for the trio with the parents' roles exchanged. Only the first SNP's codes are
 // appended here; the driver writes the second SNP's block from the stored genotypes.
-void Trio::makePseudocontrolsTwoSnps(bool cepg, std::ostream& bedOut, int& bedOutBits, int& bedOutByte) {
-    const Genotype father1 = father->getGenotype(1), mother1 = mother->getGenotype(1), child1 = child->getGenotype(1);
-    const Genotype father2 = father->getGenotype(2), mother2 = mother->getGenotype(2), child2 = child->getGenotype(2);
+void makePseudocontrolsTwoSnps(Trio& trio, bool cepg, BedWriter& bedOut) {
+    const Subject &father = *trio.father, &mother = *trio.mother, &child = *trio.child;
+    const Genotype father1 = father.getGenotype(1), mother1 = mother.getGenotype(1), child1 = child.getGenotype(1);
+    const Genotype father2 = father.getGenotype(2), mother2 = mother.getGenotype(2), child2 = child.getGenotype(2);
 
-    appendGenotype(child1, bedOutByte, bedOutBits, bedOut);
+    bedOut.append(child1);
 
     std::size_t next = 0;
     auto nextPseudocontrol = [&]() -> Subject& {
-        if (next == pseudocontrols.size()) failedToCreatePseudocontrol(*this);
-        return *pseudocontrols[next++];
+        if (next == trio.pseudocontrols.size())
+            fail("Failed to create pseudocontrol for subjects " + father.individualId + ", " + mother.individualId +
+                 " and " + child.individualId + "!\n");
+        return *trio.pseudocontrols[next++];
     };
 
     if (!passesTrioCheck(father1, mother1, child1) || !passesTrioCheck(father2, mother2, child2)) {
-        const std::uint32_t count = cepg ? 31 : 15;
+        const std::uint32_t count = pseudocontrolCount(15, cepg);
         for (std::uint32_t k = 0; k < count; ++k) {
             Subject& pseudocontrol = nextPseudocontrol();
             pseudocontrol.setGenotype(kMissingGenotype.first, kMissingGenotype.second, 1);
             pseudocontrol.setGenotype(kMissingGenotype.first, kMissingGenotype.second, 2);
-            appendGenotype(kMissingGenotype, bedOutByte, bedOutBits, bedOut);
+            bedOut.append(kMissingGenotype);
         }
         return;
     }
@@ -62,9 +68,11 @@ void Trio::makePseudocontrolsTwoSnps(bool cepg, std::ostream& bedOut, int& bedOu
                 const Genotype genotype1 = genotypeOfSum(a);
                 const Genotype genotype2 = genotypeOfSum(b);
                 pseudocontrol.setGenotype(genotype1.first, genotype1.second, 1);
-                appendGenotype(genotype1, bedOutByte, bedOutBits, bedOut);
+                bedOut.append(genotype1);
                 pseudocontrol.setGenotype(genotype2.first, genotype2.second, 2);
             }
         }
     }
 }
+
+}  // namespace trivexa

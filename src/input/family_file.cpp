@@ -1,9 +1,12 @@
 #include <array>
 
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/field_reader.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 #include "input/input_rules.h"
+#include "input/input_stage.h"
+
+namespace trivexa {
 
 std::int32_t sexCode(const std::string& sex) {
     if (sex == "1") return 1;
@@ -17,9 +20,10 @@ namespace {
 enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype };
 }  // namespace
 
-void PedigreeData::readFamilyFile() {
+void readFamilyFile(PedigreeData& data) {
     // The proband file goes first, so that probands and their families get the lowest numbers.
-    if (!probandFileName.empty()) readProbandFile(probandFileName, pedigreeNumbers, subjectNumbers, probands);
+    if (!data.options.probandFileName.empty())
+        readProbandFile(data.options.probandFileName, data.pedigreeNumbers, data.subjectNumbers, data.probands);
 
     std::uint32_t subjects = 0;
     std::uint32_t males = 0;
@@ -27,9 +31,8 @@ void PedigreeData::readFamilyFile() {
     std::uint32_t unknownSex = 0;
     std::uint32_t affected = 0;
 
-    FieldReader reader(famInput);
+    FieldReader reader(data.famInput);
     std::array<std::string, 6> fields;
-    std::string key;
     for (;;) {
         // A record is the next six fields; an incomplete last record is dropped.
         bool complete = true;
@@ -42,28 +45,23 @@ void PedigreeData::readFamilyFile() {
 
         const std::string& familyId = fields[kFamilyId];
         // Numbers in order of first mention: the family, the subject itself, its father, its mother.
-        const std::uint32_t pedigreeNumber = numberFor(pedigreeNumbers, familyId);
-        key.assign(familyId).append(1, '-').append(fields[kIndividualId]);
-        const std::uint32_t subjectNumber = numberFor(subjectNumbers, key);
-        std::uint32_t fatherNumber = 0;
-        if (fields[kFatherId] != "0") {
-            key.assign(familyId).append(1, '-').append(fields[kFatherId]);
-            fatherNumber = numberFor(subjectNumbers, key);
-        }
-        std::uint32_t motherNumber = 0;
-        if (fields[kMotherId] != "0") {
-            key.assign(familyId).append(1, '-').append(fields[kMotherId]);
-            motherNumber = numberFor(subjectNumbers, key);
-        }
+        const std::uint32_t pedigreeNumber = numberFor(data.pedigreeNumbers, familyId);
+        const std::uint32_t subjectNumber = numberFor(data.subjectNumbers, subjectKey(familyId, fields[kIndividualId]));
+        const auto parentNumber = [&](const std::string& parentId) -> std::uint32_t {
+            return parentId == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(familyId, parentId));
+        };
+        const std::uint32_t fatherNumber = parentNumber(fields[kFatherId]);
+        const std::uint32_t motherNumber = parentNumber(fields[kMotherId]);
         const std::int32_t sex = sexCode(fields[kSex]);
         const bool isAffected = isAffectedCode(fields[kPhenotype]);
         if (isAffected) ++affected;
 
-        std::unique_ptr<Subject> subject = makeSubject(interactionMode, subjectNumber, fatherNumber, motherNumber, sex,
+        std::unique_ptr<Subject> subject = makeSubject(interactionMode(data.options), fatherNumber, motherNumber, sex,
                                                        isAffected, fields[kIndividualId]);
         // The record's position is the position of its code in every block of the input .bed.
-        subject->recordIndex = std::uint32_t(subjectList.size());
-        subjectList.push_back(&addSubject(pedigrees, subjectNumber, std::move(subject), pedigreeNumber, familyId));
+        subject->recordIndex = std::uint32_t(data.subjectList.size());
+        data.subjectList.push_back(
+            &addSubject(data.pedigrees, subjectNumber, std::move(subject), pedigreeNumber, familyId));
 
         ++subjects;
         if (sex == 1) ++males;
@@ -80,6 +78,8 @@ void PedigreeData::readFamilyFile() {
     reportCount("\n          Affected: ", affected, affectedPercent);
     reportCount("\n          Unaffected: ", subjects - affected, 100 - affectedPercent);
     report("\nNumber of SNPs: ");
-    report(numberOfSnps);
+    report(data.numberOfSnps);
     report("\n\n");
 }
+
+}  // namespace trivexa

@@ -1,10 +1,16 @@
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "input/input_stage.h"
+
+namespace trivexa {
 
 namespace {
 // The genotype column ranges of the info file: one block of two columns per SNP for each person,
@@ -22,63 +28,62 @@ void reportInfoColumns(std::uint64_t snpsPerBlock, bool infoFather, bool infoMot
                " genotype info\n");
     }
 }
+// A genotype file longer than the map and family files describe was written for another file set:
+// every later block would be read misaligned. Only a regular file has a size to compare; one too
+// short is found where the walk of the blocks meets its end.
+void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t snps, std::uint64_t subjects) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(genotypeFileName, error)) return;
+    const std::uintmax_t found = std::filesystem::file_size(genotypeFileName, error);
+    if (error) return;
+    const std::uint64_t expected = 3 + snps * bedBlockSize(subjects);
+    if (found <= expected) return;
+    fail("Error: the binary (.bed) SNP file is longer than its map and family files describe: " +
+         std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n");
+}
 }  // namespace
 
-void PedigreeData::readInputFiles() {
-    const InputFileSet files = inputFileSet(inputFileName);
+void readInputFiles(PedigreeData& data) {
+    const InputFileSet files = inputFileSet(data.options.inputFileName);
 
-    if (files.kind == InputFileSet::Kind::Compressed) {
-        reportError("gzipped files are not handled, please use a .bed file instead!\n");
-        exitWithError();
-    }
+    if (files.kind == InputFileSet::Kind::Compressed)
+        fail("gzipped files are not handled, please use a .bed file instead!\n");
 
     // A name ending in .bed (any letter case) is the genotype file itself; any other name is the
     // prefix of the file set.
-    bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
-    if (!bedInput.is_open()) {
-        reportError("\nCannot read binary genotype file: ");
-        reportError(files.genotypeFileName);
-        reportError("!\n");
-        exitWithError();
-    }
+    data.bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
+    if (!data.bedInput.is_open()) fail("\nCannot read binary genotype file: " + files.genotypeFileName + "!\n");
     char header[3];
-    bedInput.read(header, 3);
+    data.bedInput.read(header, 3);
     // A file too short to hold the header counts as one without the magic bytes.
-    if (bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
+    if (data.bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
         static_cast<unsigned char>(header[1]) != kBedMagic1) {
         report("Detected an old version .bed file, please update this file using PLINK!\n");
-        bedInput.close();
+        data.bedInput.close();
         exitWithError();
     }
     if (header[2] == 0x00) {
         report("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
-        bedInput.close();
-        exitWithError();
-    }
-    bedBitPosition = 9;
-
-    famInput.open(files.familyFileName);
-    if (!famInput.is_open()) {
-        reportError("\nCannot read corresponding family file: ");
-        reportError(files.familyFileName);
-        reportError("!\n");
+        data.bedInput.close();
         exitWithError();
     }
 
-    readSnpFile();
+    data.famInput.open(files.familyFileName);
+    if (!data.famInput.is_open()) fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
-    if (infoFileWanted && (infoFather || infoMother)) {
-        if (!interactionMode && numberOfSnps > infoMaxSnps) {
-            reportError("\nNumber of SNPs (");
-            reportError(numberOfSnps);
-            reportError(") exceeds max allowed for info file (");
-            reportError(infoMaxSnps);
-            reportError(")!\n\n");
-            reportError("Change max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
-            exitWithError();
-        }
-        reportInfoColumns(interactionMode ? 2 : numberOfSnps, infoFather, infoMother);
+    readSnpFile(data);
+
+    if (infoHasGenotypeColumns(data.options)) {
+        const bool interaction = interactionMode(data.options);
+        if (!interaction && data.numberOfSnps > data.options.infoMaxSnps)
+            fail("\nNumber of SNPs (" + toString(data.numberOfSnps) + ") exceeds max allowed for info file (" +
+                 toString(data.options.infoMaxSnps) +
+                 ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
+        reportInfoColumns(interaction ? 2 : data.numberOfSnps, data.options.infoFather, data.options.infoMother);
     }
 
-    readFamilyFile();
+    readFamilyFile(data);
+    checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());
 }
+
+}  // namespace trivexa

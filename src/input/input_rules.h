@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace trivexa {
+
 // Field rules of the input text files.
 
 // True exactly for the autosome codes "1" to "22": no leading zero, no prefix, no sex or
@@ -23,3 +25,5 @@ bool isAffectedCode(const std::string& phenotype);
 void readProbandFile(const std::string& probandFileName, std::map<std::string, std::uint32_t>& pedigreeNumbers,
                      std::map<std::string, std::uint32_t>& subjectNumbers,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+
+}  // namespace trivexa

@@ -1,12 +1,15 @@
 #include <array>
 #include <fstream>
 
-#include "app/file_names.h"
-#include "app/output_files.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
-#include "input/field_reader.h"
+#include "core/field_reader.h"
+#include "core/file_names.h"
+#include "core/output_files.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
 #include "input/input_rules.h"
+#include "input/input_stage.h"
+
+namespace trivexa {
 
 bool isAllowedChromosome(const std::string& chromosome) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -18,8 +21,18 @@ bool isAllowedChromosome(const std::string& chromosome) {
 
 namespace {
 enum Field { kChromosome, kName, kDistance, kPosition, kAllele1, kAllele2 };
+using MapRecord = std::array<std::string, 6>;
 
-void writeRecord(std::ofstream& out, const std::array<std::string, 6>& fields, std::string& line) {
+// Reads the next record's fields. A field the file's end left unread keeps its last value; false when
+// not one field was read, so that the record is only the previous one again.
+bool readRecord(FieldReader& reader, MapRecord& fields) {
+    bool anyFieldRead = false;
+    for (std::string& field : fields)
+        if (reader.next(field)) anyFieldRead = true;
+    return anyFieldRead;
+}
+
+void writeRecord(std::ofstream& out, const MapRecord& fields, std::string& line) {
     line.clear();
     for (const std::string& field : fields) {
         line += field;
@@ -29,97 +42,97 @@ void writeRecord(std::ofstream& out, const std::array<std::string, 6>& fields, s
     out.write(line.data(), std::streamsize(line.size()));
 }
 
-[[noreturn]] void snpNotFound(const std::string& name) {
-    reportError("SNP not found with name: ");
-    reportError(name);
-    reportError("!\n");
-    exitWithError();
+void checkChromosome(const std::string& code) {
+    if (!isAllowedChromosome(code))
+        fail("Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
+             " SNPs from your input files!\n\n");
 }
-}  // namespace
 
-void PedigreeData::readSnpFile() {
-    const std::string mapFileName = inputFileSet(inputFileName).mapFileName;
-    std::ifstream in(mapFileName);
-    if (!in.is_open()) {
-        reportError("\nCannot read SNP file: ");
-        reportError(mapFileName);
-        reportError("!\n");
-        exitWithError();
+// The two SNPs of an interaction run, chosen by number or by name. A SNP number given as an option
+// stands until a record with that number or the chosen name is met; every match counts, so a name held
+// by two records fails the final check.
+class InteractionChoice {
+public:
+    explicit InteractionChoice(const Options& options)
+        : number1(options.snpNumber1), number2(options.snpNumber2), name1_(options.snpName1), name2_(options.snpName2) {
     }
 
-    const std::string outputMapFileName = outputFileSet(outputFileName).mapFileName;
+    // How many times SNP `n` named `name` is chosen: 0, 1, or 2 for a SNP chosen for both places.
+    unsigned choose(std::uint32_t n, const std::string& name) {
+        unsigned times = 0;
+        if (number1 == n || name == name1_) {
+            number1 = n;
+            ++times;
+        }
+        if (number2 == n || name == name2_) {
+            number2 = n;
+            ++times;
+        }
+        matches_ += times;
+        return times;
+    }
+
+    // Ends the run unless exactly two matches were found.
+    void check() const {
+        if (number1 == 0) fail("SNP not found with name: " + name1_ + "!\n");
+        if (number2 == 0) fail("SNP not found with name: " + name2_ + "!\n");
+        if (matches_ != 2) fail("SNP numbers " + toString(number1) + " and " + toString(number2) + " are not valid!\n");
+    }
+
+    std::uint32_t number1;
+    std::uint32_t number2;
+
+private:
+    const std::string& name1_;
+    const std::string& name2_;
+    std::uint32_t matches_ = 0;
+};
+}  // namespace
+
+// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
+// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
+// names when an info file with genotype columns needs them, and has its chromosome tested.
+void readSnpFile(PedigreeData& data) {
+    const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
+    std::ifstream in(mapFileName);
+    if (!in.is_open()) fail("\nCannot read SNP file: " + mapFileName + "!\n");
+
+    const std::string outputMapFileName = outputFileSet(data.options.outputFileName).mapFileName;
     std::ofstream out;
     createOutputFile(out, outputMapFileName, false);
 
-    std::uint32_t snpCount = 0;
-    std::uint32_t matchedInteractionSnps = 0;
-    std::string previousSnpName;
-    std::array<std::string, 6> fields;  // a field the file's end left unread keeps its last value
-    std::string line;
-    // Allele names are needed only for the genotype columns of an info file that is written.
-    const bool wantAlleleNames = infoFileWanted && (infoFather || infoMother);
+    const bool interaction = interactionMode(data.options);
+    const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
+    InteractionChoice choice(data.options);
     FieldReader reader(in);
-
+    MapRecord fields;
+    std::string line;
+    std::uint32_t snpCount = 0;
     for (;;) {
-        for (std::string& field : fields) reader.next(field);
-
-        // A name equal to the one just before it is the same SNP repeated: not counted, not copied.
-        if (fields[kName] != previousSnpName) {
+        if (readRecord(reader, fields)) {
             const std::uint32_t n = ++snpCount;
-            bool chosen = true;
-            if (interactionMode) {
-                const bool first = snpNumber1 == n || fields[kName] == snpName1;
-                const bool second = snpNumber2 == n || fields[kName] == snpName2;
-                if (first) {
-                    snpNumber1 = n;
-                    writeRecord(out, fields, line);
-                    ++matchedInteractionSnps;
-                }
-                if (second) {
-                    snpNumber2 = n;
-                    writeRecord(out, fields, line);
-                    ++matchedInteractionSnps;
-                }
-                chosen = first || second;
-            } else {
-                writeRecord(out, fields, line);
-            }
+            const unsigned copies = interaction ? choice.choose(n, fields[kName]) : 1;
+            for (unsigned k = 0; k < copies; ++k) writeRecord(out, fields, line);
             // An interaction run's info file names only the two chosen SNPs' alleles, so only theirs
             // are kept: the table then stays small whatever the size of the map.
-            if (wantAlleleNames && chosen) {
-                auto& names =
-                    alleleNames.emplace_hint(alleleNames.end(), n, std::map<std::uint32_t, std::string>{})->second;
-                names[0] = fields[kAllele1];
-                names[1] = fields[kAllele2];
-            }
+            if (keepAlleleNames && copies > 0)
+                data.alleleNames.emplace_hint(data.alleleNames.end(), n,
+                                              AlleleNamePair{fields[kAllele1], fields[kAllele2]});
         }
-        previousSnpName = fields[kName];
-
-        if (!isAllowedChromosome(fields[kChromosome])) {
-            const std::string& code = fields[kChromosome];
-            reportError("Trivexa is not designed for use with chromosome " + code + "!\n\n");
-            reportError("Please remove all chromosome " + code + " SNPs from your input files!\n\n");
-            exitWithError();
-        }
+        checkChromosome(fields[kChromosome]);
         // Tested after the record is handled, so a last record without a line end is still taken.
         if (reader.reachedEnd()) break;
     }
+    data.numberOfSnps = snpCount;
 
-    numberOfSnps = snpCount;
-
-    if (interactionMode) {
-        if (snpNumber1 == 0) snpNotFound(snpName1);
-        if (snpNumber2 == 0) snpNotFound(snpName2);
-        if (matchedInteractionSnps != 2) {
-            reportError("SNP numbers ");
-            reportError(snpNumber1);
-            reportError(" and ");
-            reportError(snpNumber2);
-            reportError(" are not valid!\n");
-            exitWithError();
-        }
+    if (interaction) {
+        choice.check();
+        data.interactionSnp1 = choice.number1;
+        data.interactionSnp2 = choice.number2;
     }
 
     in.close();
     closeOutputFile(out, outputMapFileName);
 }
+
+}  // namespace trivexa

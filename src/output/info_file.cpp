@@ -4,29 +4,26 @@
 #include <cstddef>
 #include <fstream>
 
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/output_files.h"
+#include "core/report.h"
 
-std::pair<std::string, std::string> getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber) {
-    std::pair<std::string, std::string> names{"NoData ", "NoData"};
+namespace trivexa {
+
+AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber) {
     const auto snp = alleleNames.find(snpNumber);
-    if (snp == alleleNames.end()) return names;
-    if (const auto name = snp->second.find(0); name != snp->second.end()) names.first = name->second;
-    if (const auto name = snp->second.find(1); name != snp->second.end()) names.second = name->second;
-    return names;
+    return snp == alleleNames.end() ? AlleleNamePair{"NoData ", "NoData"} : snp->second;
 }
 
-void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<bool>& flags) {
-    std::uint32_t pair = 1;
-    for (std::size_t k = 0; k + 1 < flags.size(); k += 2, ++pair) {
-        const Genotype genotype{flags[k], flags[k + 1]};
+void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<Genotype>& genotypes) {
+    std::uint32_t pair = 0;
+    for (const Genotype genotype : genotypes) {
+        ++pair;
         if (genotype.isMissing()) {
             out << " 0 0";
             continue;
         }
         const auto names = getAlleleNames(alleleNames, pair);
-        out << ' ' << (genotype.first ? names.second : names.first) << ' '
-            << (genotype.second ? names.second : names.first);
+        out << ' ' << names[genotype.first] << ' ' << names[genotype.second];
     }
 }
 
@@ -39,60 +36,53 @@ AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t
     return names;
 }
 
-void Trio::collectInfoGenotypes(std::int32_t snp) {
-    auto append = [snp](std::vector<bool>& list, const Subject& subject) {
-        const Genotype genotype = subject.getGenotype(snp);
-        list.push_back(genotype.first);
-        list.push_back(genotype.second);
+void collectInfoGenotypes(Trio& trio, std::int32_t snp) {
+    auto append = [snp](std::vector<Genotype>& list, const Subject& subject) {
+        list.push_back(subject.getGenotype(snp));
     };
-    append(fatherInfo, *father);
-    append(motherInfo, *mother);
-    append(childInfo, *child);
-    if (pseudocontrolInfo.empty()) pseudocontrolInfo.resize(pseudocontrols.size());
-    for (std::size_t k = 0; k < pseudocontrols.size(); ++k) append(pseudocontrolInfo[k], *pseudocontrols[k]);
+    append(trio.fatherInfo, *trio.father);
+    append(trio.motherInfo, *trio.mother);
+    append(trio.childInfo, *trio.child);
+    if (trio.pseudocontrolInfo.empty()) trio.pseudocontrolInfo.resize(trio.pseudocontrols.size());
+    for (std::size_t k = 0; k < trio.pseudocontrols.size(); ++k)
+        append(trio.pseudocontrolInfo[k], *trio.pseudocontrols[k]);
 }
 
-namespace {
-// Under CEPG the pseudocontrols after the first group stand for the trio with its parents exchanged.
-std::size_t firstGroupSize(std::size_t pseudocontrols) {
-    switch (pseudocontrols) {
-    case 3: return 1;
-    case 7: return 3;
-    case 31: return 15;
-    default: return pseudocontrols;
-    }
-}
-}  // namespace
-
-void Trio::writeInfoLines(std::ostream& out, const AlleleNames& alleleNames, bool infoFather, bool infoMother,
-                          bool cepg) const {
-    const std::string& caseId = child->individualId;
-    const std::string idColumns = " " + caseId + " " + toString(setId);
+void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options) {
+    const bool infoFather = options.infoFather;
+    const bool infoMother = options.infoMother;
+    const std::string& caseId = trio.child->individualId;
+    const std::string idColumns = " " + caseId + " " + toString(trio.setId);
     const bool genotypeColumns = infoFather || infoMother;
-    static const std::vector<bool> noFlags;
+    static const std::vector<Genotype> noGenotypes;
 
-    out << familyId << ' ' << caseId << idColumns;
-    if (infoFather) writeInfoGenotypes(out, alleleNames, fatherInfo);
-    if (infoMother) writeInfoGenotypes(out, alleleNames, motherInfo);
-    if (genotypeColumns) writeInfoGenotypes(out, alleleNames, childInfo);
+    out << trio.familyId << ' ' << caseId << idColumns;
+    if (infoFather) writeInfoGenotypes(out, alleleNames, trio.fatherInfo);
+    if (infoMother) writeInfoGenotypes(out, alleleNames, trio.motherInfo);
+    if (genotypeColumns) writeInfoGenotypes(out, alleleNames, trio.childInfo);
     out << '\n';
 
-    const std::size_t unexchanged = cepg ? firstGroupSize(pseudocontrols.size()) : pseudocontrols.size();
-    for (std::size_t k = 0; k < pseudocontrols.size(); ++k) {
+    // Under CEPG the pseudocontrols after the first group stand for the trio with its parents exchanged.
+    const std::size_t pseudocontrols = trio.pseudocontrols.size();
+    const std::size_t unexchanged =
+        options.cepg ? std::min<std::size_t>(options.pseudocontrolsPerTrio, pseudocontrols) : pseudocontrols;
+    for (std::size_t k = 0; k < pseudocontrols; ++k) {
         const bool exchanged = k >= unexchanged;
-        out << familyId << ' ' << pseudocontrols[k]->individualId << idColumns;
-        if (infoFather) writeInfoGenotypes(out, alleleNames, exchanged ? motherInfo : fatherInfo);
-        if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? fatherInfo : motherInfo);
+        out << trio.familyId << ' ' << trio.pseudocontrols[k]->individualId << idColumns;
+        if (infoFather) writeInfoGenotypes(out, alleleNames, exchanged ? trio.motherInfo : trio.fatherInfo);
+        if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? trio.fatherInfo : trio.motherInfo);
         if (genotypeColumns)
-            writeInfoGenotypes(out, alleleNames, k < pseudocontrolInfo.size() ? pseudocontrolInfo[k] : noFlags);
+            writeInfoGenotypes(out, alleleNames,
+                               k < trio.pseudocontrolInfo.size() ? trio.pseudocontrolInfo[k] : noGenotypes);
         out << '\n';
     }
 }
 
-void TrioList::writeInfoFile(const std::string& infoFileName, const AlleleNames& alleleNames, bool infoFather,
-                             bool infoMother, bool cepg) const {
+void writeInfoFile(const TrioList& trioList, const AlleleNames& alleleNames, const Options& options) {
     std::ofstream out;
-    createOutputFile(out, infoFileName, false);
-    for (const Trio& trio : trios) trio.writeInfoLines(out, alleleNames, infoFather, infoMother, cepg);
-    closeOutputFile(out, infoFileName);
+    createOutputFile(out, options.infoFileName, false);
+    for (const Trio& trio : trioList.trios) writeInfoLines(trio, out, alleleNames, options);
+    closeOutputFile(out, options.infoFileName);
 }
+
+}  // namespace trivexa

@@ -6,17 +6,29 @@
 #include <utility>
 #include <vector>
 
-#include "pedigree/trio.h"
+#include "core/options.h"
+#include "core/trio.h"
+
+namespace trivexa {
 
 // The allele names of one SNP: first the name of flag false (allele 1), then that of flag true
 // (allele 2). A SNP without an entry gives "NoData " and "NoData".
-std::pair<std::string, std::string> getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber);
+AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber);
 
 // One genotype block of an info line: each pair of flags as " NAME NAME", or " 0 0" when missing. The
 // k-th pair is named with the alleles of entry k of `alleleNames`.
-void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<bool>& flags);
+void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<Genotype>& genotypes);
 
 // The allele names of an interaction run's info file: entry 1 holds the names of the interaction SNP
 // that comes first in the SNP map (stored under selector 1), entry 2 those of the other one, so that
 // the two pairs of every genotype block are named after their own SNPs.
 AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2);
+
+// Appends the genotypes of selector `snp` of every member of `trio` to its info lists.
+void collectInfoGenotypes(Trio& trio, std::int32_t snp);
+// The info lines of one trio: the case's, then one per pseudocontrol.
+void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options);
+// Writes the info file named in the options, the trios in order.
+void writeInfoFile(const TrioList& trioList, const AlleleNames& alleleNames, const Options& options);
+
+}  // namespace trivexa

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/report.h"
+#include "core/report.h"
+
+namespace trivexa {
 
 ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const std::map<std::string, std::uint32_t>& subjectNumbers) {
     // try_emplace keeps the first entry: the lowest pedigree number, the first key in key order.
@@ -27,12 +29,11 @@ void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber) {
     const Subject* proband = lookup.subject(probandNumber);
     if (proband && proband->affected && proband->fatherNumber != 0 && proband->motherNumber != 0) return;
 
-    reportError("Warning: proband subject ");
-    reportError(getSubjectName(lookup, probandNumber));
-    if (!proband) reportError(" does not exist!\n");
-    else if (!proband->affected) reportError(" is not affected!\n");
-    else if (proband->motherNumber == 0) reportError(" has no mother!\n");
-    else reportError(" has no father!\n");
+    const char* problem = !proband                     ? " does not exist!\n"
+                          : !proband->affected         ? " is not affected!\n"
+                          : proband->motherNumber == 0 ? " has no mother!\n"
+                                                       : " has no father!\n";
+    reportError("Warning: proband subject " + getSubjectName(lookup, probandNumber) + problem);
 }
 
 std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNumber) {
@@ -68,3 +69,5 @@ void reportPedigreeStats(const PedigreeMap& pedigrees) {
     report(standardDeviation);
     report("\n\n");
 }
+
+}  // namespace trivexa

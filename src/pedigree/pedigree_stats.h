@@ -5,7 +5,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "pedigree/pedigree.h"
+#include "core/pedigree.h"
+
+namespace trivexa {
 
 // What the proband checks need to know of a subject number, looked up once for all probands (a walk of
 // every pedigree and of the whole numbering map per proband would take minutes for large studies).
@@ -36,3 +38,5 @@ std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNum
 
 // Prints the number of pedigrees and the mean and sample standard deviation of their sizes.
 void reportPedigreeStats(const PedigreeMap& pedigrees);
+
+}  // namespace trivexa

@@ -1,64 +1,80 @@
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "pedigree/trio_finding.h"
+
+#include <set>
+
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "core/trio.h"
 #include "pedigree/pedigree_stats.h"
 
-std::unique_ptr<Trio> Pedigree::makeTrio(Subject& candidate) const {
-    if (!candidate.affected || candidate.usedAsCase || candidate.fatherNumber == 0 || candidate.motherNumber == 0)
-        return nullptr;
-    auto father = subjects.find(candidate.fatherNumber);
-    auto mother = subjects.find(candidate.motherNumber);
-    if (father == subjects.end() || mother == subjects.end()) return nullptr;
-    return std::make_unique<Trio>(familyId, *father->second, *mother->second, candidate);
+namespace trivexa {
+
+std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate) {
+    if (!candidate.affected || candidate.fatherNumber == 0 || candidate.motherNumber == 0) return std::nullopt;
+    auto father = pedigree.subjects.find(candidate.fatherNumber);
+    auto mother = pedigree.subjects.find(candidate.motherNumber);
+    if (father == pedigree.subjects.end() || mother == pedigree.subjects.end()) return std::nullopt;
+    return Trio(pedigree.familyId, *father->second, *mother->second, candidate);
 }
 
-bool PedigreeData::findPedigreeTrios(const Pedigree& pedigree) {
+bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
     bool found = false;
+    // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
+    const auto keep = [&data](Trio&& trio) {
+        trio.setId = std::uint32_t(data.trioList.trios.size() + 1);
+        addPseudocontrols(trio, pseudocontrolCount(data.options), interactionMode(data.options));
+        data.trioList.trios.push_back(std::move(trio));
+    };
 
-    auto listed = probands.find(pedigree.number);
-    if (listed != probands.end()) {
+    // With extra trios, the probands already taken as cases; the walk below skips them.
+    std::set<const Subject*> probandCases;
+    auto listed = data.probands.find(pedigree.number);
+    if (listed != data.probands.end()) {
         for (std::uint32_t probandNumber : listed->second) {
             Subject& proband = pedigree.getSubject(probandNumber);
-            if (auto trio = pedigree.makeTrio(proband)) {
-                trioList.trios.push_back(std::move(*trio));
+            if (auto trio = makeTrio(pedigree, proband)) {
+                keep(std::move(*trio));
                 found = true;
-                if (allowExtraTrios) proband.usedAsCase = true;
+                probandCases.insert(&proband);
             }
         }
         // Without extra trios a family with probands takes its cases from them alone.
-        if (!allowExtraTrios) return found;
+        if (!data.options.allowExtraTrios) return found;
     }
 
     // The first eligible subject in subject-number order, or with extra trios every eligible one.
-    // Marking a case as used changes no other subject's eligibility, so one walk on from each case finds
-    // the same trios, in the same order, as restarting the walk from the lowest number each time.
+    // Taking a case changes no other subject's eligibility, so one walk on from each case finds the same
+    // trios, in the same order, as restarting the walk from the lowest number each time.
     for (const auto& [number, subject] : pedigree.subjects) {
-        auto trio = pedigree.makeTrio(*subject);
+        if (probandCases.count(subject) != 0) continue;
+        auto trio = makeTrio(pedigree, *subject);
         if (!trio) continue;
-        trioList.trios.push_back(std::move(*trio));
+        keep(std::move(*trio));
         found = true;
-        if (!allowExtraTrios) break;
-        subject->usedAsCase = true;
+        if (!data.options.allowExtraTrios) break;
     }
     return found;
 }
 
-void PedigreeData::findTrios() {
-    if (!probands.empty()) {
-        const ProbandLookup lookup(pedigrees, subjectNumbers);
-        for (const auto& [pedigreeNumber, probandNumbers] : probands)
+void findTrios(PedigreeData& data) {
+    if (!data.probands.empty()) {
+        const ProbandLookup lookup(data.pedigrees, data.subjectNumbers);
+        for (const auto& [pedigreeNumber, probandNumbers] : data.probands)
             for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
     }
 
     std::uint32_t pedigreesWithoutTrio = 0;
-    for (const auto& [number, pedigree] : pedigrees)
-        if (!findPedigreeTrios(pedigree)) ++pedigreesWithoutTrio;
+    for (const auto& [number, pedigree] : data.pedigrees)
+        if (!findPedigreeTrios(data, pedigree)) ++pedigreesWithoutTrio;
 
-    reportPedigreeStats(pedigrees);
+    reportPedigreeStats(data.pedigrees);
 
     report("Number of trios used to create pseudocontrols: ");
-    report(std::uint32_t(trioList.trios.size()));
+    report(std::uint32_t(data.trioList.trios.size()));
     report("\n");
     report("Number of pedigrees with no pseudocontrols: ");
     report(pedigreesWithoutTrio);
     report("\n\n");
 }
+
+}  // namespace trivexa

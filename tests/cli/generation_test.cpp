@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
 #include "generate/bed_writer.h"
-#include "pedigree/trio.h"
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/reference_rules.h"
+#include "support/report_text.h"
+
+using namespace trivexa;
 
 namespace {
 
@@ -239,16 +242,8 @@ TEST(GenerationCounts, CasesAndPseudocontrolsBySexEndTheStage) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string counts =
         "Number of trios used to create pseudocontrols: 3\n"
-        "Number of pedigrees with no pseudocontrols: 0\n\n"
-        "Number of cases: 3\n"
-        "          Males: 1 (33.3333%)\n"
-        "          Females: 2 (66.6667%)\n"
-        "          Unknown sex: 0 (0%)\n\n"
-        "Number of pseudocontrols: 9\n"
-        "          Males: 3 (33.3333%)\n"
-        "          Females: 6 (66.6667%)\n"
-        "          Unknown sex: 0 (0%)\n\n"
-        "Run time: ";
+        "Number of pedigrees with no pseudocontrols: 0\n\n" +
+        caseAndPseudocontrolCounts({1, 2, 0}, {3, 6, 0}) + "Run time: ";
     EXPECT_NE(run.out.find(counts), std::string::npos) << run.out;
     EXPECT_EQ(dir.read("out.log"), run.out);
 }
@@ -289,8 +284,7 @@ RandomFileSet randomFileSet(std::mt19937& random, std::size_t families, std::siz
 }
 
 // The output .bed by the reference rule: for each SNP and each case of the output .fam (in its order),
-// Trio::makePseudocontrolsOneSnp on subjects holding the codes of the last records of the case's and
-// its parents' keys, through the bit writer.
+// the reference codes of the last records of the case's and its parents' keys.
 std::string referenceBed(const RandomFileSet& set, const std::string& outFam, std::int32_t pseudocontrolsPerTrio,
                          bool cepg, std::size_t snps) {
     std::map<std::string, std::size_t> lastRecord;
@@ -308,21 +302,17 @@ std::string referenceBed(const RandomFileSet& set, const std::string& outFam, st
                              lastRecord.at(fid + "-" + set.records[child][3]), child});
         }
 
-    SubjectOneSnp dad(1, 0, 0, 1, false, "dad"), mum(2, 0, 0, 2, false, "mum"), kid(3, 1, 2, 1, true, "kid");
-    Trio trio("F", dad, mum, kid);
-    for (std::uint32_t k = 1; k <= pseudocontrolCount(pseudocontrolsPerTrio, cepg); ++k)
-        trio.pseudocontrols.push_back(std::make_unique<SubjectOneSnp>(3 + k, 0, 0, 1, false, "p"));
     std::ostringstream out;
     out << kHeader;
-    int bits = 0, byte = 0;
+    BedWriter writer(out);
+    const auto genotypeAt = [&](std::size_t snp, std::size_t record) {
+        return genotypeFromCode(unsigned(set.genotypes[snp][record] - '0'));
+    };
     for (std::size_t s = 0; s < snps; ++s) {
-        for (const Members& members : trios) {
-            dad.genotype = genotypeFromCode(unsigned(set.genotypes[s][members.father] - '0'));
-            mum.genotype = genotypeFromCode(unsigned(set.genotypes[s][members.mother] - '0'));
-            kid.genotype = genotypeFromCode(unsigned(set.genotypes[s][members.child] - '0'));
-            trio.makePseudocontrolsOneSnp(pseudocontrolsPerTrio, cepg, out, bits, byte);
-        }
-        endBlock(byte, bits, out);
+        for (const Members& members : trios)
+            appendReferenceCodes(writer, pseudocontrolsPerTrio, cepg, genotypeAt(s, members.father),
+                                 genotypeAt(s, members.mother), genotypeAt(s, members.child));
+        writer.endBlock();
     }
     return out.str();
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/report_text.h"
 
 // Reading the input file set, end to end: names, header checks, SNP map, family and proband files,
 // the info-file limit and column ranges, and the messages of every failure.
@@ -167,7 +169,7 @@ TEST(InputStageHeader, HeaderMessageGoesToTheLogOnlyWithScreenOff) {
                   "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
 }
 
-TEST(InputStageSnpMap, RecordsAreFieldsInAnyWhiteSpaceAndAdjacentRepeatsCountOnce) {
+TEST(InputStageSnpMap, RecordsAreFieldsInAnyWhiteSpaceAndEveryRecordIsASnp) {
     struct Case {
         const char* what;
         std::string bim;
@@ -181,11 +183,17 @@ TEST(InputStageSnpMap, RecordsAreFieldsInAnyWhiteSpaceAndAdjacentRepeatsCountOnc
              Case{"empty lines after the last", "1 a 0 10 A C\n2 b 0.5 20 G T\n\n\n  \n", 2, two},
              Case{"tabs, runs of blanks and CR LF", "1\ta\t0\t10\tA\tC\r\n  2   b 0.5\t 20 G  T \r\n", 2, two},
              Case{"one record over several lines, two on one", "1\na 0\n10 A\nC 2 b 0.5 20 G T", 2, two},
-             Case{"adjacent repeat of a name", "1 a 0 10 A C\n3 a 9 99 T G\n2 b 0.5 20 G T\n", 2, two},
+             // A repeated name is a SNP of its own, adjacent or apart, whole repeats included.
+             Case{"adjacent repeat of a name", "1 a 0 10 A C\n3 a 9 99 T G\n2 b 0.5 20 G T\n", 3,
+                  "1 a 0 10 A C\n3 a 9 99 T G\n2 b 0.5 20 G T\n"},
              Case{"equal names apart", "1 a 0 10 A C\n2 b 0.5 20 G T\n1 a 0 10 A C\n", 3, two + "1 a 0 10 A C\n"},
+             Case{"whole records repeated", "1 a 0 1 A G\n1 a 0 1 A G\n2 b 0.5 22 CC T\n2 a 0 3 A G\n", 4,
+                  "1 a 0 1 A G\n1 a 0 1 A G\n2 b 0.5 22 CC T\n2 a 0 3 A G\n"},
+             Case{"names without an ID", "1 . 0 10 A C\n1 . 0 11 G T\n2 . 0 5 A C\n", 3,
+                  "1 . 0 10 A C\n1 . 0 11 G T\n2 . 0 5 A C\n"},
              // The fields the file's end left unread keep those of the record before.
              Case{"incomplete last record", "1 a 0 10 A C\n2 b 0.5", 2, "1 a 0 10 A C\n2 b 0.5 10 A C\n"},
-             Case{"incomplete repeat", "1 a 0 10 A C\n2 a", 1, "1 a 0 10 A C\n"},
+             Case{"incomplete record with the same name", "1 a 0 10 A C\n2 a", 2, "1 a 0 10 A C\n2 a 0 10 A C\n"},
          }) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -227,13 +235,13 @@ TEST(InputStageSnpMap, OnlyAutosomesOneToTwentyTwoPass) {
     }
 }
 
-TEST(InputStageSnpMap, ChromosomeOfAnIgnoredRepeatIsStillTested) {
+TEST(InputStageSnpMap, ChromosomeOfARepeatedNameIsTested) {
     TempDir dir;
-    writeTrioSet(dir, "in", "1 a 0 1 A C\nX a 0 1 A C\n", 1);
+    writeTrioSet(dir, "in", "1 a 0 1 A C\nX a 0 1 A C\n", 2);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
                 "Trivexa is not designed for use with chromosome X!\n\nPlease remove all chromosome X SNPs from your "
                 "input files!\n\n");
-    EXPECT_EQ(dir.read("out.bim"), "1 a 0 1 A C\n");
+    EXPECT_EQ(dir.read("out.bim"), "1 a 0 1 A C\nX a 0 1 A C\n");
 }
 
 TEST(InputStageSnpMap, EmptyMapStopsWithAnEmptyChromosomeCode) {
@@ -295,8 +303,8 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
         std::string error;
         std::string outputMap;  // what was written before the stop
     };
-    // snp3 occurs twice, apart.
-    const std::string bim = defaultBim(4) + "1 snp3 0 5 G T\n";
+    // snp4 occurs twice, adjacent; snp3 twice, apart.
+    const std::string bim = defaultBim(4) + "1 snp4 0 5 G T\n1 snp3 0 6 G T\n";
     for (const Case& c : {
              Case{{"-snpnos", "2", "99"},
                   "Interaction using SNP numbers 2 and 99\n",
@@ -305,11 +313,11 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
              Case{{"-snpnos", "0", "5"},
                   "Interaction using SNP numbers 0 and 5\n",
                   "SNP not found with name: !\n",
-                  "1 snp3 0 5 G T\n"},
-             Case{{"-snpnos", "6", "5"},
-                  "Interaction using SNP numbers 6 and 5\n",
-                  "SNP numbers 6 and 5 are not valid!\n",
-                  "1 snp3 0 5 G T\n"},
+                  "1 snp4 0 5 G T\n"},
+             Case{{"-snpnos", "7", "5"},
+                  "Interaction using SNP numbers 7 and 5\n",
+                  "SNP numbers 7 and 5 are not valid!\n",
+                  "1 snp4 0 5 G T\n"},
              Case{{"-snpnames", "nope", "snp1"},
                   "Interaction using SNP names nope and snp1\n",
                   "SNP not found with name: nope!\n",
@@ -320,16 +328,80 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
                   "1 snp1 0 1 A C\n"},
              Case{{"-snpnames", "snp1", "snp3"},
                   "Interaction using SNP names snp1 and snp3\n",
-                  "SNP numbers 1 and 5 are not valid!\n",
-                  "1 snp1 0 1 A C\n1 snp3 0 3 A C\n1 snp3 0 5 G T\n"},
+                  "SNP numbers 1 and 6 are not valid!\n",
+                  "1 snp1 0 1 A C\n1 snp3 0 3 A C\n1 snp3 0 6 G T\n"},
+             Case{{"-snpnames", "snp2", "snp4"},
+                  "Interaction using SNP names snp2 and snp4\n",
+                  "SNP numbers 2 and 5 are not valid!\n",
+                  "1 snp2 0 2 A C\n1 snp4 0 4 A C\n1 snp4 0 5 G T\n"},
          }) {
         SCOPED_TRACE(c.error);
         TempDir dir;
-        writeTrioSet(dir, "in", bim, 5);
+        writeTrioSet(dir, "in", bim, 6);
         std::vector<std::string> args{"-i", "in.bed", "-o", "out", "-pc15"};
         args.insert(args.end(), c.choice.begin(), c.choice.end());
         expectError(dir, runTrivexa(dir.path(), args), kBanner + echo("in.bed", "out", c.echoLine, "15\n"), c.error);
         EXPECT_EQ(dir.read("out.bim"), c.outputMap);
+    }
+}
+
+TEST(InputStageGenotypeFile, LongerThanMapAndFamilyDescribeIsRefused) {
+    const std::string longer = "Error: the binary (.bed) SNP file is longer than its map and family files describe: ";
+    const std::string readError = "Error: something is up with reading the binary (.bed) SNP file!\n";
+    const std::string fourFam = kTrioFam + "F1 4 0 0 2 1\n";
+    struct Case {
+        const char* what;
+        std::string fam;
+        std::vector<std::string> blocks;  // written for a map of two SNPs
+        std::string extra;                // bytes appended to the .bed
+        std::vector<std::string> options;
+        int status;
+        std::string error;
+    };
+    for (const Case& c : {
+             Case{"exact size", kTrioFam, {"000", "000"}, "", {}, 0, ""},
+             Case{"one byte more",
+                  kTrioFam,
+                  {"000", "000"},
+                  std::string(1, '\0'),
+                  {},
+                  1,
+                  longer + "5 bytes expected, 6 found!\n"},
+             Case{
+                 "one block more", kTrioFam, {"000", "000", "000"}, "", {}, 1, longer + "5 bytes expected, 6 found!\n"},
+             Case{"a family file short by one subject",
+                  fourFam,
+                  {"00000", "00000"},
+                  "",
+                  {},
+                  1,
+                  longer + "5 bytes expected, 7 found!\n"},
+             Case{"an interaction run",
+                  kTrioFam,
+                  {"000", "000"},
+                  std::string(1, '\0'),
+                  {"-pc15", "-snpnos", "1", "2"},
+                  1,
+                  longer + "5 bytes expected, 6 found!\n"},
+             // Too short is found where the blocks are read, after the later stages' reports.
+             Case{"one block less", kTrioFam, {"000"}, "", {}, 1, readError},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFileSet(dir.path(), "in", {c.fam, defaultBim(2), c.blocks});
+        dir.write("in.bed", dir.read("in.bed") + c.extra);
+        std::vector<std::string> args{"-i", "in.bed", "-o", "out"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = runTrivexa(dir.path(), args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.error);
+        if (c.error.starts_with(longer)) {
+            // The counts of the family file are printed last; nothing of the later stages runs.
+            EXPECT_TRUE(run.out.ends_with("\nNumber of SNPs: 2\n\n")) << run.out;
+            EXPECT_EQ(dir.read("out.log"), run.out + run.err);
+            EXPECT_FALSE(dir.exists("out.fam"));
+            EXPECT_FALSE(dir.exists("out.bed"));
+        }
     }
 }
 
@@ -398,9 +470,7 @@ TEST(InputStageInfo, SnpLimitAppliesOnlyWithParentColumns) {
     const std::string limitError =
         "\nNumber of SNPs (21) exceeds max allowed for info file (20)!\n\n"
         "Change max allowed with \"-info-maxsnps n\" at your own peril!\n\n";
-    const std::string description =
-        "\nInfo file: info.txt\n          Column 1: family ID\n          Column 2: individual ID\n"
-        "          Column 3: corresponding case ID\n          Column 4: pseudocontrol set ID\n";
+    const std::string description = infoDescription("info.txt");
     TempDir dir;
     writeTrioSet(dir, "in", defaultBim(21), 21);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-info-fa", "info.txt"}),
@@ -430,9 +500,7 @@ TEST(InputStageInfo, SnpLimitAppliesOnlyWithParentColumns) {
 }
 
 TEST(InputStageInfo, ColumnRangesSpanTwoColumnsPerSnpAndPerson) {
-    const std::string description =
-        "\nInfo file: info.txt\n          Column 1: family ID\n          Column 2: individual ID\n"
-        "          Column 3: corresponding case ID\n          Column 4: pseudocontrol set ID\n";
+    const std::string description = infoDescription("info.txt");
     {
         TempDir dir;
         writeTrioSet(dir, "in", defaultBim(3), 3);
@@ -492,7 +560,11 @@ TEST(InputStageBadInput, BinaryGarbageNeverCrashes) {
           Case{"thousands of fields on a line", manyFields, defaultBim(1), 0, ""}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        writeFileSet(dir.path(), "in", {c.fam, c.bim, {std::string(40000, '0')}});
+        // One block of exactly the family file's records, so that every stage reads the garbage.
+        std::istringstream fields(c.fam);
+        std::size_t records = 0;
+        for (std::string field; fields >> field;) ++records;
+        writeFileSet(dir.path(), "in", {c.fam, c.bim, {std::string(records / 6, '0')}});
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out.substr(0, kBanner.size()), kBanner);

@@ -5,6 +5,7 @@
 
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/report_text.h"
 
 // Interaction runs and the info file, end to end.
 
@@ -65,15 +66,8 @@ const std::string kSubjectsAndTrios =
     "Number of trios used to create pseudocontrols: 3\n"
     "Number of pedigrees with no pseudocontrols: 1\n\n";
 
-std::string caseCounts(std::size_t pseudocontrols) {
-    const std::string p = std::to_string(pseudocontrols);
-    return "Number of cases: 3"
-           "\n          Males: 1 (33.3333%)"
-           "\n          Females: 1 (33.3333%)"
-           "\n          Unknown sex: 1 (33.3333%)\n\n"
-           "Number of pseudocontrols: " +
-           std::to_string(3 * pseudocontrols) + "\n          Males: " + p + " (33.3333%)\n          Females: " + p +
-           " (33.3333%)\n          Unknown sex: " + p + " (33.3333%)\n\n";
+std::string caseCounts(std::uint32_t pseudocontrols) {
+    return caseAndPseudocontrolCounts({1, 1, 1}, {pseudocontrols, pseudocontrols, pseudocontrols});
 }
 
 TEST(InteractionRun, PseudocontrolsOfTheExampleTrioWithMissingAndInconsistentTrios) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/cli.h"
+#include "support/report_text.h"
 
 // Rows name only the fields they need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -56,15 +57,6 @@ std::string echo(const std::string& input, const std::string& output, const std:
                  const std::string& rest = kOnePseudocontrol) {
     return kBanner + "Parameters:\nInput file: " + input + "\nOutput file: " + output + "\nLog file: " + log + "\n" +
            rest;
-}
-
-std::string infoDescription(const std::string& name) {
-    return "\nInfo file: " + name +
-           "\n"
-           "          Column 1: family ID\n"
-           "          Column 2: individual ID\n"
-           "          Column 3: corresponding case ID\n"
-           "          Column 4: pseudocontrol set ID\n";
 }
 
 const std::string kCheck15 = "\nThe 15 pseudocontrol option is only available for 2 SNP interaction pseudocontrols!\n";
@@ -389,6 +381,9 @@ TEST(RunControlOverwrite, OutputsNeverOverwrite) {
         {"a hard link to an input",
          {"-i", "data.bed", "-o", "out", "-info-fa", "hard.txt"},
          "\nOutput file hard.txt would overwrite input file data.bim!\n"},
+        {"the default log lies beside the outputs",
+         {"-i", "data.bed", "-o", "sub/../data", "-pro", "data.log"},
+         "\nOutput file sub/../data.log would overwrite input file data.log!\n"},
         {"inputs are tested in order",
          {"-i", "data.bed", "-pro", "./data.fam", "-o", "out", "-log", "sub/../data.fam"},
          "\nOutput file sub/../data.fam would overwrite input file data.fam!\n"},

@@ -6,6 +6,7 @@
 
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/report_text.h"
 
 namespace {
 
@@ -90,15 +91,8 @@ TEST(TrioFindingCli, OneTrioPerPedigreeBySubjectNumberAndAllWithExtraTrios) {
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_EQ(run.result.err, "");
         EXPECT_EQ(run.fam, famOf({"F1 c2 2", "F2 a 1", "F3 d 0"}));
-        EXPECT_EQ(fromStatistics(run.result.out), std::string(kStatsAllFour) + trioCounts(3, 1) +
-                                                      "Number of cases: 3\n"
-                                                      "          Males: 1 (33.3333%)\n"
-                                                      "          Females: 1 (33.3333%)\n"
-                                                      "          Unknown sex: 1 (33.3333%)\n\n"
-                                                      "Number of pseudocontrols: 3\n"
-                                                      "          Males: 1 (33.3333%)\n"
-                                                      "          Females: 1 (33.3333%)\n"
-                                                      "          Unknown sex: 1 (33.3333%)\n\n");
+        EXPECT_EQ(fromStatistics(run.result.out),
+                  std::string(kStatsAllFour) + trioCounts(3, 1) + caseAndPseudocontrolCounts({1, 1, 1}, {1, 1, 1}));
         EXPECT_NE(run.log.find("Number of SNPs: 1\n\n" + std::string(kStatsAllFour) + trioCounts(3, 1)),
                   std::string::npos)
             << run.log;

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetSpec& spec) {
-    std::ofstream(dir / (prefix + ".fam"), std::ios::binary) << spec.fam;
-    std::string bim = spec.bim;
+void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetText& files) {
+    std::ofstream(dir / (prefix + ".fam"), std::ios::binary) << files.fam;
+    std::string bim = files.bim;
     if (bim.empty())
-        for (std::size_t k = 1; k <= spec.genotypes.size(); ++k)
+        for (std::size_t k = 1; k <= files.genotypes.size(); ++k)
             bim += "1 snp" + std::to_string(k) + " 0 " + std::to_string(k) + " A C\n";
     std::ofstream(dir / (prefix + ".bim"), std::ios::binary) << bim;
-    std::ofstream(dir / (prefix + ".bed"), std::ios::binary) << bedBytes(spec.genotypes);
+    std::ofstream(dir / (prefix + ".bed"), std::ios::binary) << bedBytes(files.genotypes);
 }
 
 std::string bedBytes(const std::vector<std::string>& genotypes) {

@@ -6,16 +6,15 @@
 #include <vector>
 
 // A PLINK file set written from a compact description.
-struct FileSetSpec {
+struct FileSetText {
     std::string fam;  // the .fam text as it is
     std::string bim;  // the .bim text as it is; empty gives "1 snpK 0 K A C" for SNP K = 1, 2, ...
-    // One text per SNP with one code per family record, each the 2-bit value as a digit:
-    // '0' homozygous allele 1, '1' missing, '2' heterozygous, '3' homozygous allele 2.
+    // One text per SNP with one genotype per family record, as the digits of support/genotype_text.h.
     std::vector<std::string> genotypes;
 };
 
 // Writes PREFIX.bed, PREFIX.bim and PREFIX.fam into `dir`.
-void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetSpec& spec);
+void writeFileSet(const std::filesystem::path& dir, const std::string& prefix, const FileSetText& files);
 
 // The .bed bytes: header 6C 1B 01, then one block per SNP with the padding bits 0.
 std::string bedBytes(const std::vector<std::string>& genotypes);

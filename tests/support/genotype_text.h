@@ -1,13 +1,12 @@
 #pragma once
 
-#include "pedigree/genotype.h"
+#include "core/bed_format.h"
 
-// A genotype written as its number of second alleles ('0', '1', '2'), any other character for missing.
-inline Genotype genotypeOfText(char code) {
-    switch (code) {
-    case '0': return {false, false};
-    case '1': return {false, true};
-    case '2': return {true, true};
-    default: return kMissingGenotype;
-    }
-}
+namespace trivexa {
+
+// The one way tests write genotypes as text: each genotype as the digit of its 2-bit .bed code,
+// '0' homozygous allele 1, '1' missing, '2' heterozygous, '3' homozygous allele 2.
+inline Genotype genotypeOfDigit(char digit) { return genotypeFromCode(unsigned(digit - '0') & 3u); }
+inline char digitOf(Genotype genotype) { return char('0' + codeOf(genotype)); }
+
+}  // namespace trivexa

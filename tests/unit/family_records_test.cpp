@@ -6,24 +6,35 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pedigree_data.h"
+#include "output/family_records.h"
+#include "support/report_text.h"
+#include "support/run_options.h"
+
+using namespace trivexa;
 
 namespace {
 
 // A case with its parents; the subjects live as long as the fixture.
 struct Family {
     Family(const std::string& familyId, const std::string& caseId, std::int32_t sex)
-        : father(makeSubject(false, 2, 0, 0, 1, false, "fa")), mother(makeSubject(false, 3, 0, 0, 2, false, "mo")),
-          child(makeSubject(false, 1, 2, 3, sex, true, caseId)), familyId(familyId) {}
+        : father(makeSubject(false, 0, 0, 1, false, "fa")), mother(makeSubject(false, 0, 0, 2, false, "mo")),
+          child(makeSubject(false, 2, 3, sex, true, caseId)), familyId(familyId) {}
     Trio trio() const { return Trio(familyId, *father, *mother, *child); }
 
     std::unique_ptr<Subject> father, mother, child;
     std::string familyId;
 };
 
+// Gives the trio its set number and pseudocontrols as trio finding does, then writes its records.
+void writeFamilyRecords(Trio& trio, std::uint32_t setNumber, const Options& options, std::ostream& out) {
+    trio.setId = setNumber;
+    addPseudocontrols(trio, pseudocontrolCount(options), interactionMode(options));
+    trivexa::writeFamilyRecords(trio, out);
+}
+
 std::string captureCounts(const TrioList& list) {
     testing::internal::CaptureStdout();
-    list.reportCounts();
+    reportCounts(list);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -32,9 +43,8 @@ std::string captureCounts(const TrioList& list) {
 TEST(FamilyRecordsWrite, CaseThenItsPseudocontrolsWithoutParents) {
     Family family("FAM1", "ID7", 2);
     Trio trio = family.trio();
-    std::map<std::string, std::uint32_t> numbers{{"FAM1-ID7", 1}, {"FAM1-fa", 2}, {"FAM1-mo", 3}};
     std::ostringstream out;
-    trio.writeFamilyRecords(4, 3, false, numbers, out, false);
+    writeFamilyRecords(trio, 4, runOptions(3, false, false), out);
 
     EXPECT_EQ(out.str(),
               "FAM1 ID7 0 0 2 2\n"
@@ -47,21 +57,17 @@ TEST(FamilyRecordsWrite, CaseThenItsPseudocontrolsWithoutParents) {
         const Subject& pseudo = *trio.pseudocontrols[k];
         const std::string id = "ID7-pseudo-" + std::to_string(k + 1);
         EXPECT_EQ(pseudo.individualId, id);
-        EXPECT_EQ(pseudo.number, 4 + k);
-        EXPECT_EQ(numbers.at(id), 4 + k);  // under the ID alone, not family ID + "-" + ID
         EXPECT_EQ(pseudo.fatherNumber, 0u);
         EXPECT_EQ(pseudo.motherNumber, 0u);
         EXPECT_EQ(pseudo.sex, 2);
         EXPECT_FALSE(pseudo.affected);
-        EXPECT_FALSE(pseudo.usedAsCase);
         EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&pseudo), nullptr);
     }
-    EXPECT_EQ(numbers.size(), 6u);
 }
 
 TEST(FamilyRecordsWrite, PseudocontrolCountsAndSubjectKind) {
     struct Case {
-        std::int32_t perTrio;
+        std::uint32_t perTrio;
         bool cepg;
         bool interaction;
         std::size_t count;
@@ -72,9 +78,8 @@ TEST(FamilyRecordsWrite, PseudocontrolCountsAndSubjectKind) {
     for (const Case& test : cases) {
         Family family("F", "c", 1);
         Trio trio = family.trio();
-        std::map<std::string, std::uint32_t> numbers;
         std::ostringstream out;
-        trio.writeFamilyRecords(1, test.perTrio, test.cepg, numbers, out, test.interaction);
+        writeFamilyRecords(trio, 1, runOptions(test.perTrio, test.cepg, test.interaction), out);
         ASSERT_EQ(trio.pseudocontrols.size(), test.count) << test.perTrio << " " << test.cepg;
         const std::string records = out.str();
         EXPECT_TRUE(records.ends_with("F c-pseudo-" + std::to_string(test.count) + " 0 0 1 1\n")) << records;
@@ -84,57 +89,35 @@ TEST(FamilyRecordsWrite, PseudocontrolCountsAndSubjectKind) {
     }
 }
 
-TEST(FamilyRecordsWrite, SameCaseIdInTwoFamiliesSharesPseudocontrolNumbers) {
+TEST(FamilyRecordsWrite, SameCaseIdInTwoFamilies) {
     Family first("A", "7", 0), second("B", "7", 0);
     TrioList list;
     list.trios.push_back(first.trio());
     list.trios.push_back(second.trio());
-    std::map<std::string, std::uint32_t> numbers{{"A-7", 1}, {"B-7", 2}};
     std::ostringstream out;
-    list.trios[0].writeFamilyRecords(1, 1, false, numbers, out, false);
-    list.trios[1].writeFamilyRecords(2, 1, false, numbers, out, false);
+    writeFamilyRecords(list.trios[0], 1, runOptions(1, false, false), out);
+    writeFamilyRecords(list.trios[1], 2, runOptions(1, false, false), out);
 
     EXPECT_EQ(out.str(),
               "A 7 0 0 0 2\n"
               "A 7-pseudo-1 0 0 0 1\n"
               "B 7 0 0 0 2\n"
               "B 7-pseudo-1 0 0 0 1\n");
-    EXPECT_EQ(list.trios[0].pseudocontrols[0]->number, 3u);
-    EXPECT_EQ(list.trios[1].pseudocontrols[0]->number, 3u);
     EXPECT_EQ(list.trios[1].setId, 2u);
-    EXPECT_EQ(numbers.size(), 3u);
 }
 
 TEST(FamilyRecordsCounts, CasesAndPseudocontrolsBySex) {
     Family male("F1", "a", 1), female1("F2", "b", 2), female2("F3", "c", 2), unknown("F4", "d", 0);
     TrioList list;
-    list.pseudocontrolsPerTrio = 3;
-    std::map<std::string, std::uint32_t> numbers;
     std::ostringstream out;
     for (const Family* family : {&male, &female1, &female2}) list.trios.push_back(family->trio());
     for (std::uint32_t i = 0; i < list.trios.size(); ++i)
-        list.trios[i].writeFamilyRecords(i + 1, 3, false, numbers, out, false);
-    EXPECT_EQ(captureCounts(list),
-              "Number of cases: 3\n"
-              "          Males: 1 (33.3333%)\n"
-              "          Females: 2 (66.6667%)\n"
-              "          Unknown sex: 0 (0%)\n\n"
-              "Number of pseudocontrols: 9\n"
-              "          Males: 3 (33.3333%)\n"
-              "          Females: 6 (66.6667%)\n"
-              "          Unknown sex: 0 (0%)\n\n");
+        writeFamilyRecords(list.trios[i], i + 1, runOptions(3, false, false), out);
+    EXPECT_EQ(captureCounts(list), caseAndPseudocontrolCounts({1, 2, 0}, {3, 6, 0}));
 
     list.trios.push_back(unknown.trio());
-    list.trios.back().writeFamilyRecords(4, 3, false, numbers, out, false);
-    EXPECT_EQ(captureCounts(list),
-              "Number of cases: 4\n"
-              "          Males: 1 (25%)\n"
-              "          Females: 2 (50%)\n"
-              "          Unknown sex: 1 (25%)\n\n"
-              "Number of pseudocontrols: 12\n"
-              "          Males: 3 (25%)\n"
-              "          Females: 6 (50%)\n"
-              "          Unknown sex: 3 (25%)\n\n");
+    writeFamilyRecords(list.trios.back(), 4, runOptions(3, false, false), out);
+    EXPECT_EQ(captureCounts(list), caseAndPseudocontrolCounts({1, 2, 1}, {3, 6, 3}));
 }
 
 TEST(FamilyRecordsCounts, NoTriosGiveZeroTotalsAndNotANumber) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "input/field_reader.h"
+#include "core/field_reader.h"
+
+using namespace trivexa;
 
 namespace {
 std::vector<std::string> fieldsOf(const std::string& text, bool* endAfterLast = nullptr) {

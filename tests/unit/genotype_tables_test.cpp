@@ -6,31 +6,23 @@
 
 #include <gtest/gtest.h>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
+#include "core/options.h"
 #include "generate/bed_writer.h"
 #include "generate/genotype_tables.h"
 #include "generate/one_snp_rules.h"
-#include "pedigree/trio.h"
 #include "support/fixture.h"
+#include "support/reference_rules.h"
+
+using namespace trivexa;
 
 namespace {
 struct Variant {
-    std::int32_t pseudocontrolsPerTrio;
+    std::uint32_t pseudocontrolsPerTrio;
     bool cepg;
 };
 const Variant kVariants[] = {{1, false}, {1, true}, {3, false}, {3, true}};
 
-// A trio of single-SNP subjects with as many pseudocontrols as the run makes.
-struct TrioFixture {
-    explicit TrioFixture(Variant variant)
-        : father(1, 0, 0, 1, false, "F"), mother(2, 0, 0, 2, false, "M"), child(3, 1, 2, 1, true, "C"),
-          trio("FAM", father, mother, child) {
-        for (std::uint32_t k = 1; k <= pseudocontrolCount(variant.pseudocontrolsPerTrio, variant.cepg); ++k)
-            trio.pseudocontrols.push_back(std::make_unique<SubjectOneSnp>(3 + k, 0, 0, 1, false, "C-pseudo"));
-    }
-    SubjectOneSnp father, mother, child;
-    Trio trio;
-};
 }  // namespace
 
 TEST(GenotypeTables, EveryWordEqualsTheRulesAndTheReferenceOperation) {
@@ -52,25 +44,20 @@ TEST(GenotypeTables, EveryWordEqualsTheRulesAndTheReferenceOperation) {
                     for (unsigned k = 0; k < n; ++k) EXPECT_EQ((word >> (2 * (k + 1))) & 3u, codeOf(list[k]));
                     EXPECT_EQ(word >> (2 * (n + 1)), 0u);
 
-                    TrioFixture fixture(variant);
-                    fixture.father.genotype = genotypeFromCode(f);
-                    fixture.mother.genotype = genotypeFromCode(m);
-                    fixture.child.genotype = genotypeFromCode(c);
                     std::ostringstream out;
-                    int bits = 0, byte = 0;
-                    fixture.trio.makePseudocontrolsOneSnp(variant.pseudocontrolsPerTrio, variant.cepg, out, bits, byte);
-                    endBlock(byte, bits, out);
+                    BedWriter writer(out);
+                    appendReferenceCodes(writer, variant.pseudocontrolsPerTrio, variant.cepg, genotypeFromCode(f),
+                                         genotypeFromCode(m), genotypeFromCode(c));
+                    writer.endBlock();
                     std::string expected;
                     for (unsigned b = 0; b < (table.codesPerTrio + 3) / 4; ++b)
                         expected += char((word >> (8 * b)) & 0xFF);
                     EXPECT_EQ(hex(out.str()), hex(expected));
-                    for (unsigned k = 0; k < n; ++k)
-                        EXPECT_EQ(codeOf(fixture.trio.pseudocontrols[k]->getGenotype(1)), codeOf(list[k]));
                 }
     }
 }
 
-// The table path against Trio::makePseudocontrolsOneSnp with the bit writer, on random blocks and trios
+// The kernel against the reference codes through the bit writer, on random blocks and trios
 // whose members sit anywhere in the block (shared parents included).
 TEST(GenotypeTables, PackedBlocksEqualTheReferencePathOnRandomTrios) {
     std::mt19937 random(20240611);
@@ -80,29 +67,24 @@ TEST(GenotypeTables, PackedBlocksEqualTheReferencePathOnRandomTrios) {
             std::vector<unsigned char> block(bedBlockSize(individuals));
             for (unsigned char& byte : block) byte = static_cast<unsigned char>(random());
             std::vector<TrioRecords> records;
-            std::vector<std::unique_ptr<TrioFixture>> fixtures;
+            std::ostringstream reference;
+            BedWriter writer(reference);
             for (std::size_t t = 0; t < trioCount; ++t) {
                 const TrioRecords record{std::uint32_t(random() % individuals), std::uint32_t(random() % individuals),
                                          std::uint32_t(random() % individuals)};
                 records.push_back(record);
-                auto fixture = std::make_unique<TrioFixture>(variant);
-                fixture->father.genotype = genotypeFromCode(codeAt(block.data(), record.father));
-                fixture->mother.genotype = genotypeFromCode(codeAt(block.data(), record.mother));
-                fixture->child.genotype = genotypeFromCode(codeAt(block.data(), record.child));
-                fixtures.push_back(std::move(fixture));
+                appendReferenceCodes(writer, variant.pseudocontrolsPerTrio, variant.cepg,
+                                     genotypeFromCode(codeAt(block.data(), record.father)),
+                                     genotypeFromCode(codeAt(block.data(), record.mother)),
+                                     genotypeFromCode(codeAt(block.data(), record.child)));
             }
-            std::ostringstream reference;
-            int bits = 0, byte = 0;
-            for (auto& fixture : fixtures)
-                fixture->trio.makePseudocontrolsOneSnp(variant.pseudocontrolsPerTrio, variant.cepg, reference, bits,
-                                                       byte);
-            endBlock(byte, bits, reference);
+            writer.endBlock();
 
             const OneSnpTable table = makeOneSnpTable(variant.pseudocontrolsPerTrio, variant.cepg);
             std::string packed(outputBlockSize(table, records.size()) + 1, '\x5a');  // one guard byte
             std::vector<unsigned char> codes(4 * block.size());
-            spreadCodes(block.data(), block.size(), codes.data());
-            packOneSnpBlock(table, codes.data(), records, reinterpret_cast<unsigned char*>(packed.data()));
+            oneSnpOutputBlock(table, block.data(), block.size(), records, codes.data(),
+                              reinterpret_cast<unsigned char*>(packed.data()));
             EXPECT_EQ(packed.back(), '\x5a') << "wrote past the block";
             packed.pop_back();
             EXPECT_EQ(hex(packed), hex(reference.str()))

@@ -5,48 +5,49 @@
 
 #include <gtest/gtest.h>
 
+#include "core/trio.h"
 #include "output/info_file.h"
-#include "pedigree/trio.h"
 #include "support/genotype_text.h"
+#include "support/run_options.h"
+#include "support/trio_fixture.h"
+
+using namespace trivexa;
 
 namespace {
-// Genotypes written as the number of second alleles, 'm' for missing.
-Genotype g(char code) { return genotypeOfText(code); }
+Genotype g(char digit) { return genotypeOfDigit(digit); }
 
 AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
     AlleleNames table;
-    for (std::uint32_t k = 0; k < perSnp.size(); ++k) table[k + 1] = {{0, perSnp[k].first}, {1, perSnp[k].second}};
+    for (std::uint32_t k = 0; k < perSnp.size(); ++k) table[k + 1] = {perSnp[k].first, perSnp[k].second};
     return table;
 }
 
 // One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
 // through collectInfoGenotypes, SNP by SNP, as the driver does.
-struct InfoTrio {
-    SubjectOneSnp father{1, 0, 0, 1, false, "D1"};
-    SubjectOneSnp mother{2, 0, 0, 2, false, "M1"};
-    SubjectOneSnp child{3, 1, 2, 1, true, "C1"};
-    Trio trio{"F1", father, mother, child};
-
+struct InfoTrio : TrioFixture<SubjectOneSnp> {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1) {
+             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
+        : TrioFixture(std::uint32_t(pseudocontrolCodes.size())) {
         trio.setId = setId;
-        for (std::size_t k = 1; k <= pseudocontrolCodes.size(); ++k)
-            trio.pseudocontrols.push_back(
-                std::make_unique<SubjectOneSnp>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
         for (std::size_t snp = 0; snp < childCodes.size(); ++snp) {
             set(father, fatherCodes[snp]);
             set(mother, motherCodes[snp]);
             set(child, childCodes[snp]);
             for (std::size_t k = 0; k < pseudocontrolCodes.size(); ++k)
                 set(*trio.pseudocontrols[k], pseudocontrolCodes[k][snp]);
-            trio.collectInfoGenotypes(1);
+            collectInfoGenotypes(trio, 1);
         }
     }
     static void set(Subject& subject, char code) { subject.setGenotype(g(code).first, g(code).second, 1); }
 
-    std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg) const {
+    // `perTrio` is the run's count before the CEPG change.
+    std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg,
+                      std::uint32_t perTrio = 1) const {
         std::ostringstream out;
-        trio.writeInfoLines(out, alleleNames, infoFather, infoMother, cepg);
+        Options options = runOptions(perTrio, cepg);
+        options.infoFather = infoFather;
+        options.infoMother = infoMother;
+        writeInfoLines(trio, out, alleleNames, options);
         return out.str();
     }
 };
@@ -54,7 +55,7 @@ struct InfoTrio {
 TEST(InfoFileLines, EachOptionFormChoosesItsBlocks) {
     // Father heterozygous / homozygous allele 2, mother homozygous allele 2 / heterozygous, case
     // homozygous allele 1 / missing, one pseudocontrol heterozygous / homozygous allele 1.
-    const InfoTrio t("12", "21", "0m", {"10"});
+    const InfoTrio t("23", "32", "01", {"20"});
     const AlleleNames alleles = names({{"A", "G"}, {"C", "T"}});
     struct Case {
         bool infoFather, infoMother;
@@ -81,24 +82,20 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
     };
     const Case cases[] = {{3, true, 1}, {7, true, 3}, {31, true, 15}, {3, false, 3}, {15, false, 15}};
     for (const Case& c : cases) {
-        const InfoTrio t("0", "2", "1", std::vector<std::string>(c.pseudocontrols, "m"), 4);
+        const InfoTrio t("0", "3", "2", std::vector<std::string>(c.pseudocontrols, "1"), 4);
         std::string expected = "F1 C1 C1 4 A A G G A G\n";
         for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
             expected +=
                 "F1 C1-pseudo-" + std::to_string(k) + " C1 4" + (k <= c.inOrder ? " A A G G" : " G G A A") + " 0 0\n";
-        EXPECT_EQ(t.lines(alleles, true, true, c.cepg), expected) << c.pseudocontrols << " pseudocontrols";
+        EXPECT_EQ(t.lines(alleles, true, true, c.cepg, std::uint32_t(c.inOrder)), expected)
+            << c.pseudocontrols << " pseudocontrols";
     }
 }
 
 TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps) {
-    SubjectTwoSnps father{1, 0, 0, 1, false, "D1"};
-    SubjectTwoSnps mother{2, 0, 0, 2, false, "M1"};
-    SubjectTwoSnps child{3, 1, 2, 1, true, "C1"};
-    Trio trio{"F1", father, mother, child};
+    TrioFixture<SubjectTwoSnps> fixture(31);
+    auto& [father, mother, child, trio] = fixture;
     trio.setId = 2;
-    for (int k = 1; k <= 31; ++k)
-        trio.pseudocontrols.push_back(
-            std::make_unique<SubjectTwoSnps>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
     father.setGenotype(false, false, 1);
     father.setGenotype(true, true, 2);
     mother.setGenotype(false, true, 1);
@@ -109,15 +106,17 @@ TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps
         p->setGenotype(false, false, 1);
         p->setGenotype(true, false, 2);
     }
-    trio.collectInfoGenotypes(1);
-    trio.collectInfoGenotypes(2);
-    EXPECT_EQ(trio.fatherInfo, (std::vector<bool>{false, false, true, true}));
+    collectInfoGenotypes(trio, 1);
+    collectInfoGenotypes(trio, 2);
+    EXPECT_EQ(trio.fatherInfo, (std::vector<Genotype>{{false, false}, {true, true}}));
 
     // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
     AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
     const AlleleNames pair = interactionAlleleNames(map, 7, 3);
     std::ostringstream out;
-    trio.writeInfoLines(out, pair, true, false, true);
+    Options options = runOptions(15, true, true);
+    options.infoFather = true;
+    writeInfoLines(trio, out, pair, options);
     std::istringstream lines(out.str());
     std::string line;
     std::vector<std::string> all;
@@ -130,15 +129,14 @@ TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps
     // The same SNP twice names both pairs after it.
     const AlleleNames same = interactionAlleleNames(map, 3, 3);
     EXPECT_EQ(getAlleleNames(same, 1), getAlleleNames(same, 2));
-    EXPECT_EQ(getAlleleNames(same, 2).second, "T");
+    EXPECT_EQ(getAlleleNames(same, 2)[1], "T");
 }
 
 TEST(InfoFileLines, SnpWithoutAlleleNamesShowsNoData) {
-    using Names = std::pair<std::string, std::string>;
-    EXPECT_EQ(getAlleleNames({}, 1), (Names{"NoData ", "NoData"}));
+    EXPECT_EQ(getAlleleNames({}, 1), (AlleleNamePair{"NoData ", "NoData"}));
     std::ostringstream out;
     // SNP 1 named, SNP 2 not: heterozygous, homozygous allele 2, then missing, which needs no names.
-    writeInfoGenotypes(out, names({{"A", "G"}}), {false, true, false, true, true, false});
+    writeInfoGenotypes(out, names({{"A", "G"}}), {{false, true}, {false, true}, {true, false}});
     EXPECT_EQ(out.str(), " A G NoData  NoData 0 0");
 }
 }  // namespace

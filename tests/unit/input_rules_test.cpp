@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace trivexa;
+
 TEST(InputRules, OnlyTheAutosomeCodesOneToTwentyTwoAreAllowed) {
     for (int chromosome = 1; chromosome <= 22; ++chromosome)
         EXPECT_TRUE(isAllowedChromosome(std::to_string(chromosome))) << chromosome;

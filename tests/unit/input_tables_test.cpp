@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "input/input_stage.h"
 #include "support/cli.h"
 #include "support/fixture.h"
+
+using namespace trivexa;
 
 // The tables that reading the input file set leaves in PedigreeData.
 
@@ -38,15 +41,23 @@ std::unique_ptr<PedigreeData> readInputs(const TempDir& dir, const Inputs& input
         dir.write("pro.txt", inputs.probands);
         proband = (dir / "pro.txt").string();
     }
-    auto data =
-        std::make_unique<PedigreeData>((dir / "in.bed").string(), (dir / "out").string(), proband, false,
-                                       inputs.interaction ? 15 : 1, 0, inputs.interaction ? 2 : 0, "", "", false,
-                                       inputs.infoFather ? (dir / "info").string() : "", inputs.infoFather, false, 20);
-    if (inputs.interaction) data->snpNumber1 = 1;
-    const bool screen = showOnScreen;
-    showOnScreen = false;
-    data->readInputFiles();
-    showOnScreen = screen;
+    Options options;
+    options.inputFileName = (dir / "in.bed").string();
+    options.outputFileName = (dir / "out").string();
+    options.probandFileName = proband;
+    if (inputs.interaction) {
+        options.pseudocontrolsPerTrio = 15;
+        options.snpNumber1 = 1;
+        options.snpNumber2 = 2;
+    }
+    if (inputs.infoFather) {
+        options.infoFileName = (dir / "info").string();
+        options.infoFather = true;
+    }
+    auto data = std::make_unique<PedigreeData>(options);
+    showOnScreen() = false;
+    readInputFiles(*data);
+    resetOutputState();
     return data;
 }
 
@@ -80,12 +91,16 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
         {1, 3, 4, 1, true, "3"}, {3, 0, 0, 1, false, "1"}, {5, 6, 0, 2, true, "7"}, {4, 0, 0, 2, false, "2"}};
     for (std::size_t k = 0; k < 4; ++k) {
         const Subject& subject = *data->subjectList[k];
-        EXPECT_EQ(subject.number, expected[k].number) << k;
+        // Held in its pedigree under its number.
+        bool held = false;
+        for (const auto& [pedigreeNumber, pedigree] : data->pedigrees)
+            if (const auto it = pedigree.subjects.find(expected[k].number); it != pedigree.subjects.end())
+                held = held || it->second == &subject;
+        EXPECT_TRUE(held) << k;
         EXPECT_EQ(subject.fatherNumber, expected[k].father) << k;
         EXPECT_EQ(subject.motherNumber, expected[k].mother) << k;
         EXPECT_EQ(subject.sex, expected[k].sex) << k;
         EXPECT_EQ(subject.affected, expected[k].affected) << k;
-        EXPECT_FALSE(subject.usedAsCase) << k;
         EXPECT_EQ(subject.individualId, expected[k].id) << k;
         EXPECT_EQ(subject.recordIndex, k);
         EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&subject), nullptr) << k;
@@ -108,8 +123,6 @@ TEST(InputTables, RepeatedRecordReplacesTheFirstInItsPedigreeButBothStayInFileOr
     // Family IDs differing in letter case are two families.
     EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"f", 1}, {"F", 2}}));
     ASSERT_EQ(data->subjectList.size(), 3u);
-    EXPECT_EQ(data->subjectList[0]->number, 1u);
-    EXPECT_EQ(data->subjectList[2]->number, 1u);
     EXPECT_EQ(data->subjectList[2]->recordIndex, 2u);
     const Pedigree& f = data->pedigrees.at(1);
     ASSERT_EQ(f.subjects.size(), 1u);
@@ -123,30 +136,30 @@ TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
     auto data = readInputs(dir, {"F 1 0 0 1 1\nF 2 0 0 2 2\n", "", "", true});
     ASSERT_EQ(data->subjectList.size(), 2u);
     for (const Subject* subject : data->subjectList) EXPECT_NE(dynamic_cast<const SubjectTwoSnps*>(subject), nullptr);
-    EXPECT_EQ(data->snpNumber1, 1u);
-    EXPECT_EQ(data->snpNumber2, 2u);
+    EXPECT_EQ(data->interactionSnp1, 1u);
+    EXPECT_EQ(data->interactionSnp2, 2u);
 }
 
-TEST(InputTables, AlleleNamesOfEveryCountedSnpOnlyWithParentColumns) {
+TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {
+    // A repeated name is a SNP of its own and keeps its own allele names.
     const std::string bim = "1 a 0 1 A C\n1 a 0 1 G T\n2 b 0 2 AT G\n1 a 0 3 C -\n";
     TempDir dir;
-    auto withInfo = readInputs(dir, {"F 1 0 0 1 1\n", bim, "", false, true}, 3);
-    EXPECT_EQ(withInfo->numberOfSnps, 3u);
+    auto withInfo = readInputs(dir, {"F 1 0 0 1 1\n", bim, "", false, true}, 4);
+    EXPECT_EQ(withInfo->numberOfSnps, 4u);
     EXPECT_EQ(withInfo->alleleNames,
-              (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "AT"}, {1, "G"}}}, {3, {{0, "C"}, {1, "-"}}}}));
+              (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}, {3, {"AT", "G"}}, {4, {"C", "-"}}}));
 
     TempDir plain;
-    EXPECT_TRUE(readInputs(plain, {"F 1 0 0 1 1\n", bim}, 3)->alleleNames.empty());
+    EXPECT_TRUE(readInputs(plain, {"F 1 0 0 1 1\n", bim}, 4)->alleleNames.empty());
 
     // An interaction run (SNPs 1 and 2 here) keeps the names of the chosen SNPs only.
     TempDir pair;
-    auto interaction = readInputs(pair, {"F 1 0 0 1 1\n", bim, "", true, true}, 3);
-    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {{0, "A"}, {1, "C"}}}, {2, {{0, "AT"}, {1, "G"}}}}));
+    auto interaction = readInputs(pair, {"F 1 0 0 1 1\n", bim, "", true, true}, 4);
+    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}}));
 }
 
 TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
     TempDir dir;
     auto data = readInputs(dir, {"F 1 0 0 1 1\n"});
-    EXPECT_EQ(data->bedBitPosition, 9);
     EXPECT_EQ(data->bedInput.tellg(), std::streampos(3));
 }

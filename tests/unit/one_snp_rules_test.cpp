@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "generate/bed_format.h"
+#include "core/bed_format.h"
+#include "core/trio.h"
 #include "generate/one_snp_rules.h"
-#include "pedigree/trio.h"
+
+using namespace trivexa;
 
 namespace {
 using G = Genotype;
@@ -75,22 +77,4 @@ TEST(OneSnpRules, EveryOtherTripleFailsTheCheckAndGetsOnlyMissingGenotypes) {
                 EXPECT_EQ(text(pseudoGenotypes3Cepg(father, mother, child)), "1111111");
             }
     EXPECT_EQ(failing, 64 - 15);
-}
-
-TEST(OneSnpRulesDeathTest, TooFewPseudocontrolsEndTheRunNamingTheTrio) {
-    SubjectOneSnp father(1, 0, 0, 1, false, "DAD"), mother(2, 0, 0, 2, false, "MUM"), child(3, 1, 2, 1, true, "KID");
-    father.genotype = AB;
-    mother.genotype = AB;
-    child.genotype = AB;
-    Trio trio("F1", father, mother, child);
-    trio.pseudocontrols.push_back(std::make_unique<SubjectOneSnp>(4, 0, 0, 1, false, "KID-pseudo-1"));
-    trio.pseudocontrols.push_back(std::make_unique<SubjectOneSnp>(5, 0, 0, 1, false, "KID-pseudo-2"));
-    std::ostringstream out;
-    int bits = 0, byte = 0;
-    EXPECT_EXIT(trio.makePseudocontrolsOneSnp(3, false, out, bits, byte), testing::ExitedWithCode(1),
-                "^Failed to create pseudocontrol for subjects DAD, MUM and KID!\n$");
-    // Two are enough for "-pc1"; the pseudocontrol gets its genotype.
-    trio.pseudocontrols[0]->setGenotype(true, false, 1);
-    trio.makePseudocontrolsOneSnp(1, false, out, bits, byte);
-    EXPECT_EQ(trio.pseudocontrols[0]->getGenotype(1), AB);
 }

@@ -1,14 +1,20 @@
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/file_names.h"
 #include "app/options.h"
-#include "app/pedigree_data.h"
-#include "app/report.h"
+#include "core/file_names.h"
+#include "core/pedigree_data.h"
+#include "core/report.h"
+#include "support/cli.h"
+
+using namespace trivexa;
 
 namespace {
 
@@ -58,9 +64,14 @@ TEST(RunControlLogName, DerivedFromTheOutputName) {
         {".out", ".out.log"},  // the first character is never taken as the dot
         {".", "..log"},
         {"a", "a.log"},
-        {"dir.old/out", "dir.log"},  // the last dot may stand in a folder name
         {"./out", "./out.log"},
-        {"../out", "..log"},
+        // Only the last path component loses its ending: the log stays beside the outputs.
+        {"dir.old/out", "dir.old/out.log"},
+        {"../out", "../out.log"},
+        {"d.x/a.b", "d.x/a.log"},
+        {"d/.out", "d/.out.log"},
+        {"d.x/", "d.x/.log"},
+        {"results.v2/study", "results.v2/study.log"},
         {"", ""},  // no output name: no log file
     };
     for (const auto& c : cases) EXPECT_EQ(defaultLogFileName(c.output), c.log) << '"' << c.output << '"';
@@ -198,7 +209,7 @@ Options optionsOf(std::vector<std::string> args) {
     for (const auto& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     Options options = readOptions(int(args.size()), argv.data());
-    showOnScreen = true;
+    resetOutputState();
     return options;
 }
 
@@ -226,14 +237,7 @@ TEST(RunControlOptionReading, InfoOptionsSetFlagsThatNoLaterOptionClears) {
     }
 }
 
-TEST(RunControlOptionReading, DefaultsAndValues) {
-    const Options defaults = optionsOf({"-i", "in.bed"});
-    EXPECT_EQ(defaults.pseudocontrolsPerTrio, 1u);
-    EXPECT_EQ(defaults.infoMaxSnps, 20u);
-    EXPECT_FALSE(defaults.cepg);
-    EXPECT_FALSE(defaults.allowExtraTrios);
-    EXPECT_EQ(defaults.logFileName, "");
-
+TEST(RunControlOptionReading, Values) {
     const Options set = optionsOf({"-info-maxsnps", "35", "-snpnos", "9", "3", "-snpnames", "rs1", "rs2", "-xtrio",
                                    "-cepg", "-pc15", "-pro", "p.txt", "-log", "run.txt", "-so"});
     EXPECT_EQ(set.infoMaxSnps, 35u);
@@ -250,45 +254,63 @@ TEST(RunControlOptionReading, DefaultsAndValues) {
     // "-so" clears the screen flag; as the value of "-o" it is a name and leaves the screen on.
     std::vector<const char*> argv{"trivexa", "-o", "-so", nullptr};
     EXPECT_EQ(readOptions(3, argv.data()).outputFileName, "-so");
-    EXPECT_TRUE(showOnScreen);
+    EXPECT_TRUE(showOnScreen());
     argv = {"trivexa", "-so", nullptr};
     readOptions(2, argv.data());
-    EXPECT_FALSE(showOnScreen);
-    showOnScreen = true;
+    EXPECT_FALSE(showOnScreen());
+    resetOutputState();
 
     // A value missing at the end leaves its variable unchanged.
     const Options partial = optionsOf({"-snpnos", "4"});
     EXPECT_EQ(partial.snpNumber1, 4u);
     EXPECT_EQ(partial.snpNumber2, 0u);
-    EXPECT_FALSE(partial.interactionRequested());
-    EXPECT_TRUE(optionsOf({"-snpnames", "", "b"}).interactionRequested());
-    EXPECT_FALSE(optionsOf({"-snpnames", "a", ""}).interactionRequested());
+    EXPECT_FALSE(interactionMode(partial));
+    EXPECT_TRUE(interactionMode(optionsOf({"-snpnames", "", "b"})));
+    EXPECT_FALSE(interactionMode(optionsOf({"-snpnames", "a", ""})));
 }
 
-TEST(RunControlPedigreeData, ConstructionDerivesTheFlags) {
+TEST(RunControlDerivedFacts, FollowFromTheOptions) {
     const struct {
-        std::uint32_t snpNumber1, snpNumber2;
-        const char* snpName2;
-        const char* infoFileName;
+        std::vector<std::string> args;
         bool interaction;
-        bool infoWanted;
+        bool infoFile;
+        bool genotypeColumns;
+        std::uint32_t pseudocontrols;
     } cases[] = {
-        {5, 0, "", "", false, false},  // a first SNP alone requests nothing
-        {0, 0, "rs2", "", true, false},
-        {1, 2, "", "info.txt", true, true},
+        {{"-snpnos", "5", "0"}, false, false, false, 1},  // a first SNP alone requests nothing
+        {{"-snpnames", "", "rs2", "-pc15"}, true, false, false, 15},
+        {{"-snpnos", "1", "2", "-pc15", "-cepg", "-info", "i.txt"}, true, true, false, 31},
+        {{"-info-fa", "i.txt", "-cepg"}, false, true, true, 3},
+        {{"-info-ma"}, false, false, false, 1},  // the flag without a file name writes no info file
+        {{"-pc3", "-cepg", "-info-fama", "i.txt"}, false, true, true, 7},
+        {{"-pc3"}, false, false, false, 3},
     };
     for (const auto& c : cases) {
-        PedigreeData data("in.bed", "out", "", false, 3, c.snpNumber1, c.snpNumber2, "", c.snpName2, true,
-                          c.infoFileName, true, false, 20);
-        EXPECT_EQ(data.interactionMode, c.interaction);
-        EXPECT_EQ(data.infoFileWanted, c.infoWanted);
-        EXPECT_TRUE(data.infoFather);                       // kept even when no info file is written
-        EXPECT_EQ(data.trioList.pseudocontrolsPerTrio, 3);  // the option's count, not the CEPG count
-        EXPECT_TRUE(data.trioList.cepg);
-        EXPECT_TRUE(data.trioList.trios.empty());
-        EXPECT_EQ(data.bedBitPosition, 9);
-        EXPECT_EQ(data.bedBitMask, 1);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Options options = optionsOf(c.args);
+        EXPECT_EQ(interactionMode(options), c.interaction);
+        EXPECT_EQ(infoFileWanted(options), c.infoFile);
+        EXPECT_EQ(infoHasGenotypeColumns(options), c.genotypeColumns);
+        EXPECT_EQ(pseudocontrolCount(options), c.pseudocontrols);
     }
 }
 
 }  // namespace
+
+TEST(RunControlErrorExit, FlushesThenEndsThroughTheSetHandler) {
+    struct RunEnded {};
+    TempDir dir;
+    const std::filesystem::path log = dir / "run.log";
+    logStream().open(log);
+    outputState().endRun = [] { throw RunEnded{}; };
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(fail("\nOutput file not set!\n\n"), RunEnded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nOutput file not set!\n\n");
+    // The log holds the whole message before the run ends, without being closed.
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\nOutput file not set!\n\n");
+
+    resetOutputState();
+    EXPECT_FALSE(logStream().is_open());
+    EXPECT_EQ(outputState().endRun, nullptr);
+}

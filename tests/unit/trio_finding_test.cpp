@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pedigree_data.h"
+#include "core/pedigree_data.h"
 #include "pedigree/pedigree_stats.h"
+#include "pedigree/trio_finding.h"
+
+using namespace trivexa;
 
 namespace {
 
 PedigreeData makeData(bool allowExtraTrios) {
-    return PedigreeData("in", "out", "", allowExtraTrios, 1, 0, 0, "", "", false, "", false, false, 20);
+    Options options;
+    options.allowExtraTrios = allowExtraTrios;
+    return PedigreeData(options);
 }
 
 // Numbers and stores proband lines ("FID IID") and then family-file lines ("FID IID FA MO SEX PHEN") the
@@ -20,7 +25,7 @@ void addProbands(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
     std::string fid, iid;
     while (in >> fid >> iid) {
-        const std::uint32_t subject = numberFor(data.subjectNumbers, fid + "-" + iid);
+        const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
         data.probands[numberFor(data.pedigreeNumbers, fid)].insert(subject);
     }
 }
@@ -30,10 +35,10 @@ void addRecords(PedigreeData& data, const std::string& lines) {
     std::string fid, iid, fa, mo, sex, phen;
     while (in >> fid >> iid >> fa >> mo >> sex >> phen) {
         const std::uint32_t pedigree = numberFor(data.pedigreeNumbers, fid);
-        const std::uint32_t subject = numberFor(data.subjectNumbers, fid + "-" + iid);
-        const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, fid + "-" + fa);
-        const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, fid + "-" + mo);
-        auto made = makeSubject(false, subject, father, mother, sex == "1" ? 1 : sex == "2" ? 2 : 0, phen == "2", iid);
+        const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
+        const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, fa));
+        const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, mo));
+        auto made = makeSubject(false, father, mother, sex == "1" ? 1 : sex == "2" ? 2 : 0, phen == "2", iid);
         data.subjectList.push_back(&addSubject(data.pedigrees, subject, std::move(made), pedigree, fid));
     }
 }
@@ -55,7 +60,7 @@ struct Captured {
 Captured runFindTrios(PedigreeData& data) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    data.findTrios();
+    findTrios(data);
     Captured run;
     run.out = testing::internal::GetCapturedStdout();
     run.err = testing::internal::GetCapturedStderr();
@@ -75,35 +80,31 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
     struct Case {
         const char* label;
         const char* records;  // the candidate is c
-        bool usedAsCase;
         bool makesTrio;
     } cases[] = {
-        {"eligible", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", false, true},
-        {"unaffected", "F c f m 1 1  F f 0 0 1 1  F m 0 0 2 1", false, false},
-        {"phenotype 2.0 is not affected", "F c f m 1 2.0  F f 0 0 1 1  F m 0 0 2 1", false, false},
-        {"already a case", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", true, false},
-        {"no father", "F c 0 m 1 2  F m 0 0 2 1", false, false},
-        {"no mother", "F c f 0 1 2  F f 0 0 1 1", false, false},
-        {"father has no record", "F c f m 1 2  F m 0 0 2 1", false, false},
-        {"mother has no record", "F c f m 1 2  F f 0 0 1 1", false, false},
-        {"parent -9 is an absent ID", "F c -9 m 1 2  F m 0 0 2 1", false, false},
-        {"parents' sex and affection do not matter", "F c f m 0 2  F f 0 0 2 2  F m 0 0 1 2", false, true},
-        {"father and mother the same subject", "F c p p 1 2  F p 0 0 1 1", false, true},
+        {"eligible", "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1", true},
+        {"unaffected", "F c f m 1 1  F f 0 0 1 1  F m 0 0 2 1", false},
+        {"phenotype 2.0 is not affected", "F c f m 1 2.0  F f 0 0 1 1  F m 0 0 2 1", false},
+        {"no father", "F c 0 m 1 2  F m 0 0 2 1", false},
+        {"no mother", "F c f 0 1 2  F f 0 0 1 1", false},
+        {"father has no record", "F c f m 1 2  F m 0 0 2 1", false},
+        {"mother has no record", "F c f m 1 2  F f 0 0 1 1", false},
+        {"parent -9 is an absent ID", "F c -9 m 1 2  F m 0 0 2 1", false},
+        {"parents' sex and affection do not matter", "F c f m 0 2  F f 0 0 2 2  F m 0 0 1 2", true},
+        {"father and mother the same subject", "F c p p 1 2  F p 0 0 1 1", true},
     };
     for (const Case& test : cases) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
         const Pedigree& pedigree = data.pedigrees.at(1);
         Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
-        candidate.usedAsCase = test.usedAsCase;
-        auto trio = pedigree.makeTrio(candidate);
-        ASSERT_EQ(trio != nullptr, test.makesTrio) << test.label;
+        auto trio = makeTrio(pedigree, candidate);
+        ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
         EXPECT_EQ(trio->familyId, "F") << test.label;
         EXPECT_EQ(trio->child, &candidate) << test.label;
         EXPECT_EQ(trio->father, pedigree.subjects.at(candidate.fatherNumber)) << test.label;
         EXPECT_EQ(trio->mother, pedigree.subjects.at(candidate.motherNumber)) << test.label;
-        EXPECT_FALSE(candidate.usedAsCase) << test.label;  // the rule marks nothing
     }
 }
 
@@ -124,7 +125,6 @@ TEST(TrioFindingSearch, FirstEligibleBySubjectNumberNotByRecordOrder) {
         EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)"}));
         EXPECT_TRUE(run.out.ends_with(countsText(1, 0))) << run.out;
         EXPECT_EQ(run.err, "");
-        for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase);
     }
     {
         PedigreeData data = makeData(true);
@@ -132,7 +132,6 @@ TEST(TrioFindingSearch, FirstEligibleBySubjectNumberNotByRecordOrder) {
         Captured run = runFindTrios(data);
         EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)", "F:f(gf,gm)", "F:c1(f,m)"}));
         EXPECT_TRUE(run.out.ends_with(countsText(3, 0))) << run.out;
-        for (const Trio& trio : data.trioList.trios) EXPECT_TRUE(trio.child->usedAsCase);
     }
 }
 
@@ -181,7 +180,6 @@ TEST(TrioFindingProbands, WithoutExtraTriosOnlyTheProbandsOfAFamilyAreCases) {
         EXPECT_TRUE(run.out.ends_with(countsText(std::uint32_t(test.trios.size()), test.withoutTrio)))
             << test.label << "\n"
             << run.out;
-        for (Subject* subject : data.subjectList) EXPECT_FALSE(subject->usedAsCase) << test.label;
     }
 }
 
@@ -235,7 +233,7 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
             PedigreeData data = makeData(false);
             addProbands(data, "F1 c  F1 gone");
             addRecords(data, "F1 c f m 1 2  F1 f 0 0 1 1  F1 m 0 0 2 1");
-            data.findTrios();
+            findTrios(data);
         },
         testing::ExitedWithCode(1),
         "^Warning: proband subject F1-gone does not exist!\nError: subject  not found in pedigree!\n$");
@@ -281,7 +279,7 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
             for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
                 ++subject;
-                addSubject(pedigrees, subject, makeSubject(false, subject, 0, 0, 1, false, "s"), p + 1, "F");
+                addSubject(pedigrees, subject, makeSubject(false, 0, 0, 1, false, "s"), p + 1, "F");
             }
         testing::internal::CaptureStdout();
         reportPedigreeStats(pedigrees);

@@ -5,35 +5,28 @@
 
 #include <gtest/gtest.h>
 
-#include "pedigree/trio.h"
+#include "core/trio.h"
+#include "generate/two_snp_rules.h"
 #include "support/fixture.h"
 #include "support/genotype_text.h"
+#include "support/trio_fixture.h"
+
+using namespace trivexa;
 
 namespace {
-// Genotypes written as the number of second alleles, 'm' for missing.
-Genotype g(char code) { return genotypeOfText(code); }
+Genotype g(char digit) { return genotypeOfDigit(digit); }
 
-char code(Genotype genotype) {
-    if (genotype.isMissing()) return 'm';
-    return char('0' + genotype.alleleSum());
-}
+char code(Genotype genotype) { return digitOf(genotype); }
 
 // One interaction trio; the genotypes of each member are given as two characters, first SNP then
 // second SNP.
-struct InteractionTrio {
-    SubjectTwoSnps father{1, 0, 0, 1, false, "D1"};
-    SubjectTwoSnps mother{2, 0, 0, 2, false, "M1"};
-    SubjectTwoSnps child{3, 1, 2, 1, true, "C1"};
-    Trio trio{"F1", father, mother, child};
-
+struct InteractionTrio : TrioFixture<SubjectTwoSnps> {
     InteractionTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-                    std::size_t pseudocontrols) {
+                    std::size_t pseudocontrols)
+        : TrioFixture(std::uint32_t(pseudocontrols)) {
         set(father, fatherCodes);
         set(mother, motherCodes);
         set(child, childCodes);
-        for (std::size_t k = 1; k <= pseudocontrols; ++k)
-            trio.pseudocontrols.push_back(
-                std::make_unique<SubjectTwoSnps>(10 + k, 0, 0, 1, false, "C1-pseudo-" + std::to_string(k)));
     }
     static void set(Subject& subject, const std::string& codes) {
         subject.setGenotype(g(codes[0]).first, g(codes[0]).second, 1);
@@ -69,23 +62,23 @@ struct RuleCase {
 
 // Father (0,1)/(0,1), mother (0,0)/(0,1), case (0,1)/(1,1): A = 0 0 1 1, B = 0 1 1 2; the case's pair
 // is the third entry of A with the fourth of B.
-const std::vector<std::string> kFirstPass = {"0/0", "0/1", "0/1", "0/2", "0/0", "0/1", "0/1", "0/2",
-                                             "1/0", "1/1", "1/1", "1/0", "1/1", "1/1", "1/2"};
-const std::vector<std::string> kAllPairs = {"0/0", "0/1", "0/1", "0/2", "0/0", "0/1", "0/1", "0/2",
-                                            "1/0", "1/1", "1/1", "1/2", "1/0", "1/1", "1/1", "1/2"};
+const std::vector<std::string> kFirstPass = {"0/0", "0/2", "0/2", "0/3", "0/0", "0/2", "0/2", "0/3",
+                                             "2/0", "2/2", "2/2", "2/0", "2/2", "2/2", "2/3"};
+const std::vector<std::string> kAllPairs = {"0/0", "0/2", "0/2", "0/3", "0/0", "0/2", "0/2", "0/3",
+                                            "2/0", "2/2", "2/2", "2/3", "2/0", "2/2", "2/2", "2/3"};
 
 const RuleCase kRuleCases[] = {
-    {"ExampleTrio", "11", "01", "12", false, kFirstPass, "02 00 a8 aa"},
-    {"ExampleTrioCepg", "11", "01", "12", true, joined(kFirstPass, kAllPairs), "02 00 a8 aa 00 00 aa aa"},
+    {"ExampleTrio", "22", "02", "23", false, kFirstPass, "02 00 a8 aa"},
+    {"ExampleTrioCepg", "22", "02", "23", true, joined(kFirstPass, kAllPairs), "02 00 a8 aa 00 00 aa aa"},
     // All combinations equal: only the very first pair is the case's.
-    {"AllHomozygous", "22", "22", "22", false, repeated("2/2", 15), "ff ff ff ff"},
-    {"MissingAtSecondSnpOnly", "11", "01", "1m", false, repeated("m/m", 15), "56 55 55 55"},
-    {"MissingAtSecondSnpOnlyCepg", "11", "01", "1m", true, repeated("m/m", 31), "56 55 55 55 55 55 55 55"},
-    {"FatherMissingAtFirstSnpOnly", "m1", "01", "12", false, repeated("m/m", 15), "56 55 55 55"},
-    {"CaseMissingAtFirstSnp", "11", "01", "m2", false, repeated("m/m", 15), "55 55 55 55"},
+    {"AllHomozygous", "33", "33", "33", false, repeated("3/3", 15), "ff ff ff ff"},
+    {"MissingAtSecondSnpOnly", "22", "02", "21", false, repeated("1/1", 15), "56 55 55 55"},
+    {"MissingAtSecondSnpOnlyCepg", "22", "02", "21", true, repeated("1/1", 31), "56 55 55 55 55 55 55 55"},
+    {"FatherMissingAtFirstSnpOnly", "12", "02", "23", false, repeated("1/1", 15), "56 55 55 55"},
+    {"CaseMissingAtFirstSnp", "22", "02", "13", false, repeated("1/1", 15), "55 55 55 55"},
     // Consistent at the first SNP; at the second, parents 0 and 0 cannot have a heterozygous case.
-    {"InconsistentAtSecondSnpOnly", "20", "10", "21", false, repeated("m/m", 15), "57 55 55 55"},
-    {"InconsistentAtFirstSnpOnly", "02", "02", "12", true, repeated("m/m", 31), "56 55 55 55 55 55 55 55"},
+    {"InconsistentAtSecondSnpOnly", "30", "20", "32", false, repeated("1/1", 15), "57 55 55 55"},
+    {"InconsistentAtFirstSnpOnly", "03", "03", "23", true, repeated("1/1", 31), "56 55 55 55 55 55 55 55"},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
@@ -96,12 +89,12 @@ TEST_P(TwoSnpRules, PseudocontrolGenotypesAndFirstSnpCodes) {
     const RuleCase& c = GetParam();
     InteractionTrio t(c.father, c.mother, c.child, c.cepg ? 31 : 15);
     std::ostringstream out;
-    int bits = 0, byte = 0;
-    t.trio.makePseudocontrolsTwoSnps(c.cepg, out, bits, byte);
+    BedWriter writer(out);
+    makePseudocontrolsTwoSnps(t.trio, c.cepg, writer);
     EXPECT_EQ(t.pseudocontrolGenotypes(), c.pseudocontrols);
     EXPECT_EQ(hex(out.str()), c.bytes);
-    EXPECT_EQ(bits, 0);
-    EXPECT_EQ(byte, 0);
+    writer.endBlock();  // whole bytes: nothing is left in the writer
+    EXPECT_EQ(hex(out.str()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoSnp, TwoSnpRules, testing::ValuesIn(kRuleCases),
@@ -109,28 +102,29 @@ INSTANTIATE_TEST_SUITE_P(TwoSnp, TwoSnpRules, testing::ValuesIn(kRuleCases),
 
 TEST(TwoSnpRulesWriter, ContinuesAPartlyFilledByte) {
     // Two codes already in the writer: the trio's 16 codes end two codes into a fifth byte.
-    InteractionTrio t("11", "01", "12", 15);
+    InteractionTrio t("22", "02", "23", 15);
     std::ostringstream out;
-    int bits = 4, byte = 0xF0;  // two homozygous allele 2 codes
-    t.trio.makePseudocontrolsTwoSnps(false, out, bits, byte);
+    BedWriter writer(out);
+    writer.append(Genotype{true, true});
+    writer.append(Genotype{true, true});
+    makePseudocontrolsTwoSnps(t.trio, false, writer);
     EXPECT_EQ(hex(out.str()), "2f 00 80 aa");
-    EXPECT_EQ(bits, 4);
-    EXPECT_EQ(byte, 0xA0);
+    writer.endBlock();  // the last two codes, heterozygous, in the low bits
+    EXPECT_EQ(hex(out.str()), "2f 00 80 aa 0a");
 }
 
 void runRule(const char* father, const char* mother, const char* child, std::size_t pseudocontrols, bool cepg) {
     InteractionTrio t(father, mother, child, pseudocontrols);
     std::ostringstream out;
-    int bits = 0;
-    int byte = 0;
-    t.trio.makePseudocontrolsTwoSnps(cepg, out, bits, byte);
+    BedWriter writer(out);
+    makePseudocontrolsTwoSnps(t.trio, cepg, writer);
 }
 
 TEST(TwoSnpRulesDeathTest, TooFewPseudocontrolsEndTheRun) {
     const std::string message = "Failed to create pseudocontrol for subjects D1, M1 and C1!\n";
-    EXPECT_EXIT(runRule("11", "01", "12", 14, false), testing::ExitedWithCode(1), message);
-    EXPECT_EXIT(runRule("11", "01", "12", 30, true), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(runRule("22", "02", "23", 14, false), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(runRule("22", "02", "23", 30, true), testing::ExitedWithCode(1), message);
     // A trio that fails the check still needs all of its pseudocontrols.
-    EXPECT_EXIT(runRule("11", "01", "1m", 15, true), testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(runRule("22", "02", "21", 15, true), testing::ExitedWithCode(1), message);
 }
 }  // namespace

@@ -1,33 +1,19 @@
-#include "app/output_files.h"
+#include "core/output_files.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
-#include "app/report.h"
+#include "core/report.h"
+
+namespace trivexa {
 
 namespace {
-std::vector<std::ostream*>& openOutputs() {
-    static std::vector<std::ostream*> outputs;
-    return outputs;
-}
+std::vector<std::ostream*>& openOutputs() { return outputState().openOutputs; }
 
-[[noreturn]] void cannotWrite(const std::string& name) {
-    reportError("\nCannot write output file: ");
-    reportError(name);
-    reportError("!\n");
-    exitWithError();
-}
+[[noreturn]] void cannotWrite(const std::string& name) { fail("\nCannot write output file: " + name + "!\n"); }
 }  // namespace
-
-void exitWithError() {
-    for (std::ostream* out : openOutputs()) out->flush();
-    logStream().flush();
-    std::cout.flush();
-    std::cerr.flush();
-    std::exit(1);
-}
 
 void createOutputFile(std::ofstream& out, const std::string& name, bool binary) {
     out.open(name, binary ? std::ios::out | std::ios::trunc | std::ios::binary : std::ios::out | std::ios::trunc);
@@ -43,3 +29,5 @@ void closeOutputFile(std::ofstream& out, const std::string& name) {
     out.close();
     if (failed || out.fail()) cannotWrite(name);
 }
+
+}  // namespace trivexa

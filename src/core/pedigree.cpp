@@ -1,15 +1,12 @@
-#include "pedigree/pedigree.h"
+#include "core/pedigree.h"
 
-#include "app/output_files.h"
-#include "app/report.h"
+#include "core/report.h"
+
+namespace trivexa {
 
 Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
     auto found = subjects.find(subjectNumber);
-    if (found == subjects.end()) {
-        reportError("Error: subject ");
-        reportError(" not found in pedigree!\n");
-        exitWithError();
-    }
+    if (found == subjects.end()) fail("Error: subject  not found in pedigree!\n");
     return *found->second;
 }
 
@@ -22,3 +19,5 @@ Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::un
     pedigree.subjects[subjectNumber] = stored;
     return *stored;
 }
+
+}  // namespace trivexa

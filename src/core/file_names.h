@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+namespace trivexa {
+
 // Every file name the tool derives from a name given on the command line lives here.
 
-// The log name for an output name: the part before the last "." (the first character is never taken
-// as that "."), followed by ".log"; empty for an empty output name.
+// The log name for an output name: the part before the last "." of the last path component (after
+// the last "/"; the component's first character is never taken as that "."), followed by ".log";
+// empty for an empty output name.
 std::string defaultLogFileName(const std::string& outputFileName);
 
 // The input file set named by "-i".
@@ -36,3 +39,5 @@ OutputFileSet outputFileSet(const std::string& outputFileName);
 // True when the two names are one file: both exist and are equivalent (links count), or their weakly
 // canonical absolute paths are equal.
 bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace trivexa

@@ -1,4 +1,6 @@
-#include "input/field_reader.h"
+#include "core/field_reader.h"
+
+namespace trivexa {
 
 bool FieldReader::fill() {
     if (reachedEnd_) return false;
@@ -28,3 +30,5 @@ bool FieldReader::next(std::string& field) {
         if (!fill()) return true;
     }
 }
+
+}  // namespace trivexa

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/subject.h"
+#include "core/subject.h"
+#include "core/trio.h"
 
-class Trio;
+namespace trivexa {
 
 // One family of the family file: its subjects by subject number.
 class Pedigree {
@@ -17,9 +18,6 @@ public:
 
     // The subject with this number; a number the pedigree does not hold is a fatal error.
     Subject& getSubject(std::uint32_t subjectNumber) const;
-
-    // The trio rule: a Trio with `candidate` as case when it may be one, else nothing.
-    std::unique_ptr<Trio> makeTrio(Subject& candidate) const;
 
     std::uint32_t number;
     std::string familyId;
@@ -36,3 +34,5 @@ using PedigreeMap = std::map<std::uint32_t, Pedigree>;
 // replaces any subject stored there under `subjectNumber`. Returns the stored subject.
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
                     std::uint32_t pedigreeNumber, const std::string& familyId);
+
+}  // namespace trivexa

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace trivexa {
+
 // Reads a text file as a stream of fields separated by any run of white space (blank, tab, line end,
 // carriage return, vertical tab, form feed). Line ends carry no meaning. Reads in large chunks, so a
 // .bim of millions of lines costs little.
@@ -30,3 +32,5 @@ private:
 inline bool isFieldSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+}  // namespace trivexa

@@ -1,15 +1,39 @@
-#include "app/report.h"
+#include "core/report.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
-bool showOnScreen = true;
+namespace trivexa {
 
-std::ofstream& logStream() {
-    // Unattached until main opens it: whatever is written before then is discarded.
-    static std::ofstream stream;
-    return stream;
+OutputState& outputState() {
+    static OutputState state;
+    return state;
+}
+
+void resetOutputState() {
+    OutputState& state = outputState();
+    state.showOnScreen = true;
+    if (state.log.is_open()) state.log.close();
+    state.log.clear();
+    state.openOutputs.clear();
+    state.endRun = nullptr;
+}
+
+void exitWithError() {
+    OutputState& state = outputState();
+    for (std::ostream* out : state.openOutputs) out->flush();
+    state.log.flush();
+    std::cout.flush();
+    std::cerr.flush();
+    if (state.endRun) state.endRun();
+    std::exit(1);
+}
+
+void fail(const std::string& message) {
+    reportError(message);
+    exitWithError();
 }
 
 std::string formatFloat(double number) {
@@ -22,7 +46,7 @@ std::string formatFloat(double number) {
 std::string toString(std::uint32_t number) { return std::to_string(number); }
 
 void report(const std::string& text) {
-    if (showOnScreen) std::cout << text;
+    if (showOnScreen()) std::cout << text;
     logStream() << text;
 }
 void report(const char* text) { report(std::string(text)); }
@@ -43,8 +67,6 @@ void reportError(const std::string& text) {
     std::cerr << text;
     logStream() << text;
 }
-void reportError(const char* text) { reportError(std::string(text)); }
-void reportError(std::uint32_t number) { reportError(toString(number)); }
 
 void printBanner() {
     report("\nTrivexa: pseudocontrols from pedigree data v1.11\n");
@@ -112,3 +134,5 @@ std::string runTimeText(double s) {
     if (text.empty()) text = "less than one second";
     return text;
 }
+
+}  // namespace trivexa

@@ -1,8 +1,10 @@
-#include "app/file_names.h"
+#include "core/file_names.h"
 
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+
+namespace trivexa {
 
 namespace {
 bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
@@ -13,15 +15,15 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
     return true;
 }
 
-bool endsWith(const std::string& name, const std::string& ending) {
-    return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
-}
 }  // namespace
 
 std::string defaultLogFileName(const std::string& outputFileName) {
     if (outputFileName.empty()) return "";
-    for (std::size_t i = outputFileName.size() - 1; i >= 1; --i)
-        if (outputFileName[i] == '.') return outputFileName.substr(0, i) + ".log";
+    // Only the last path component may lose its ending, and its first character is never the dot.
+    const std::size_t slash = outputFileName.rfind('/');
+    const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = outputFileName.rfind('.');
+    if (dot != std::string::npos && dot > componentStart) return outputFileName.substr(0, dot) + ".log";
     return outputFileName + ".log";
 }
 
@@ -49,7 +51,7 @@ InputFileSet inputFileSet(const std::string& inputFileName) {
 OutputFileSet outputFileSet(const std::string& outputFileName) {
     std::string stem = outputFileName;
     OutputFileSet set;
-    if (endsWith(outputFileName, ".bed") || endsWith(outputFileName, ".BED")) {
+    if (outputFileName.ends_with(".bed") || outputFileName.ends_with(".BED")) {
         stem.resize(stem.size() - 4);
         set.genotypeFileName = outputFileName;
     } else {
@@ -77,3 +79,5 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
     return resolvedPath(a) == resolvedPath(b);
 }
+
+}  // namespace trivexa

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/options.h"
+#include "core/pedigree.h"
+#include "core/trio.h"
+
+namespace trivexa {
+
+// The one central object of a run: the options, the input streams and every table the stages fill.
+// The stages run in order and each fills its own tables from the earlier ones: readInputFiles
+// (input/input_stage.h) the input tables, findTrios (pedigree/trio_finding.h) the trio list,
+// createPseudocontrols (generate/generation.h) the output files.
+class PedigreeData {
+public:
+    explicit PedigreeData(Options options) : options(std::move(options)) {}
+
+    const Options options;
+
+    // Filled by stage 1.
+    std::uint32_t numberOfSnps = 0;
+    // The SNP numbers of an interaction run, from the options' numbers or names.
+    std::uint32_t interactionSnp1 = 0;
+    std::uint32_t interactionSnp2 = 0;
+    AlleleNames alleleNames;
+    std::ifstream bedInput;  // binary, standing after the header
+    std::ifstream famInput;  // text
+    std::map<std::string, std::uint32_t> subjectNumbers;
+    std::map<std::string, std::uint32_t> pedigreeNumbers;
+    PedigreeMap pedigrees;
+    std::vector<Subject*> subjectList;  // family-file order, not owning
+    std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+
+    // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only keeps its
+    // working values in them: the genotypes of the SNP at hand and the info file's genotype lists.
+    TrioList trioList;
+};
+
+// The key of a subject in the numbering table: family ID, "-", individual ID.
+inline std::string subjectKey(const std::string& familyId, const std::string& individualId) {
+    return familyId + '-' + individualId;
+}
+
+// Looks `key` up in a numbering map, inserting it with the next number (size + 1) when new.
+std::uint32_t numberFor(std::map<std::string, std::uint32_t>& numbers, const std::string& key);
+
+}  // namespace trivexa

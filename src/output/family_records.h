@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "core/trio.h"
+
+namespace trivexa {
+
+// Writes the family-file records of the case of `trio` and of its pseudocontrols.
+void writeFamilyRecords(const Trio& trio, std::ostream& famOut);
+
+// Prints the numbers of cases and of pseudocontrols by sex.
+void reportCounts(const TrioList& trioList);
+
+}  // namespace trivexa

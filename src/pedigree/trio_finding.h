@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "core/pedigree_data.h"
+
+namespace trivexa {
+
+// Stage 2: the proband warnings, the trios, the pedigree statistics and the trio counts.
+void findTrios(PedigreeData& data);
+
+// A step of stage 2: the trios of one pedigree; false when it has none.
+bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree);
+
+// The trio rule: a Trio with `candidate` as case when it may be one in `pedigree` (affected, with both
+// parents recorded in the pedigree), else nothing.
+std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate);
+
+}  // namespace trivexa
