@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     checkOptionCombination(options);
     describeInfoFile(options);
 
-    PedigreeData pedigreeData(options);
+    // Never destroyed: the run ends right after, and releasing millions of records one by one would
+    // only cost time.
+    PedigreeData& pedigreeData = *new PedigreeData(options);
     readInputFiles(pedigreeData);
     findTrios(pedigreeData);
     createPseudocontrols(pedigreeData);

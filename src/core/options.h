@@ -23,6 +23,9 @@ struct Options {
     bool infoFather = false;
     bool infoMother = false;
     std::uint32_t infoMaxSnps = 20;
+    // Worker threads for the output genotypes; 0 when "-threads" is not given (then the CPUs the
+    // process may run on).
+    std::uint32_t threads = 0;
     bool parameterFileMode = false;
     std::string parameterFileName;
 };
@@ -39,6 +42,10 @@ inline bool infoFileWanted(const Options& options) { return !options.infoFileNam
 inline bool infoHasGenotypeColumns(const Options& options) {
     return infoFileWanted(options) && (options.infoFather || options.infoMother);
 }
+
+// The worker threads of the generation: the "-threads" value, or else the CPUs the process may run
+// on (its affinity mask, so that taskset and cluster allocations are respected); at least 1.
+std::uint32_t workerThreads(const Options& options);
 
 // Number of pseudocontrols per trio after the CEPG change: 1, 3, 15 become 3, 7, 31.
 inline std::uint32_t pseudocontrolCount(std::uint32_t pseudocontrolsPerTrio, bool cepg) {

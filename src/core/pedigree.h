@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_table.h"
 #include "core/subject.h"
 #include "core/trio.h"
 
@@ -29,6 +30,7 @@ public:
 };
 
 using PedigreeMap = std::map<std::uint32_t, Pedigree>;
+
 
 // Puts `subject` into pedigree `pedigreeNumber`, creating that pedigree (with `familyId`) on first use;
 // replaces any subject stored there under `subjectNumber`. Returns the stored subject.

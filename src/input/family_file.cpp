@@ -33,6 +33,9 @@ void readFamilyFile(PedigreeData& data) {
 
     FieldReader reader(data.famInput);
     std::array<std::string, 6> fields;
+    // The records of a family usually follow each other: its number is looked up once for them.
+    std::string lastFamilyId;
+    std::uint32_t lastPedigreeNumber = 0;
     for (;;) {
         // A record is the next six fields; an incomplete last record is dropped.
         bool complete = true;
@@ -45,7 +48,11 @@ void readFamilyFile(PedigreeData& data) {
 
         const std::string& familyId = fields[kFamilyId];
         // Numbers in order of first mention: the family, the subject itself, its father, its mother.
-        const std::uint32_t pedigreeNumber = numberFor(data.pedigreeNumbers, familyId);
+        if (lastPedigreeNumber == 0 || familyId != lastFamilyId) {
+            lastPedigreeNumber = numberFor(data.pedigreeNumbers, familyId);
+            lastFamilyId = familyId;
+        }
+        const std::uint32_t pedigreeNumber = lastPedigreeNumber;
         const std::uint32_t subjectNumber = numberFor(data.subjectNumbers, subjectKey(familyId, fields[kIndividualId]));
         const auto parentNumber = [&](const std::string& parentId) -> std::uint32_t {
             return parentId == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(familyId, parentId));

@@ -97,7 +97,7 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
         const Pedigree& pedigree = data.pedigrees.at(1);
-        Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
+        Subject& candidate = *pedigree.subjects.at(*data.subjectNumbers.find("F-c"));
         auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
@@ -240,7 +240,7 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
 }
 
 TEST(TrioFindingProbands, SubjectNameLooksTheNumberUp) {
-    const std::map<std::string, std::uint32_t> numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
+    const NumberTable numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
     const ProbandLookup lookup(PedigreeMap{}, numbers);
     EXPECT_EQ(getSubjectName(lookup, 1), "F1-b");
     EXPECT_EQ(getSubjectName(lookup, 3), "F0-z");
