@@ -50,7 +50,8 @@ Outcome runAt(const TempDir& dir, std::vector<std::string> args, const std::stri
     if (!threads.empty()) args.insert(args.end(), {"-threads", threads});
     const RunResult run = runTrivexa(dir.path(), args);
     Outcome outcome{run.status, run.out, run.err, dir.read("out.bed"), dir.read("out.fam"), dir.read("out.bim")};
-    // The echo of a given thread count is the one line that differs.
+    // The run time is the wall clock's; the echo of a given thread count is the one line that differs.
+    if (const auto at = outcome.out.rfind("Run time: "); at != std::string::npos) outcome.out.erase(at);
     const std::string echo = "Number of threads: " + threads + "\n";
     if (const auto at = outcome.out.find(echo); !threads.empty() && at != std::string::npos)
         outcome.out.erase(at, echo.size());
