@@ -306,3 +306,39 @@ TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Number of pedigrees: 1e+06\nMean pedigree size: 0\nStandard deviation of pedigree size: 0\n\n");
 }
+
+// Each kept trio has its pseudocontrols; they exist as subjects only when the run needs them (an
+// interaction run or an info file), else the count and the names are all there is.
+TEST(TrioFindingPseudocontrols, SubjectsOnlyForInteractionRunsAndInfoFiles) {
+    struct Case {
+        const char* label;
+        std::uint32_t perTrio;
+        bool cepg;
+        const char* infoFile;
+        bool interaction;
+        std::uint32_t total;
+        bool subjects;
+    } cases[] = {
+        {"-pc1", 1, false, "", false, 1, false},
+        {"-pc3 -cepg", 3, true, "", false, 7, false},
+        {"-pc3 with an info file", 3, false, "info", false, 3, true},
+        {"interaction", 15, false, "", true, 15, true},
+    };
+    for (const Case& test : cases) {
+        Options options;
+        options.pseudocontrolsPerTrio = test.perTrio;
+        options.cepg = test.cepg;
+        options.infoFileName = test.infoFile;
+        if (test.interaction) options.snpNumber1 = 1, options.snpNumber2 = 2;
+        PedigreeData data(options);
+        addRecords(data, "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1");
+        runFindTrios(data);
+        ASSERT_EQ(data.trioList.trios.size(), 1u) << test.label;
+        const Trio& trio = data.trioList.trios[0];
+        EXPECT_EQ(trio.pseudocontrolTotal, test.total) << test.label;
+        EXPECT_EQ(trio.pseudocontrols.size(), test.subjects ? test.total : 0u) << test.label;
+        if (test.subjects) {
+            EXPECT_EQ(trio.pseudocontrols.back()->individualId, "c-pseudo-" + std::to_string(test.total));
+        }
+    }
+}
