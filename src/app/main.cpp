@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     describeInfoFile(options);
 
     // Never destroyed: the run ends right after, and releasing millions of records one by one would
-    // only cost time.
-    PedigreeData& pedigreeData = *new PedigreeData(options);
+    // only cost time. The static keeps it reachable to the end.
+    static PedigreeData* const data = new PedigreeData(options);
+    PedigreeData& pedigreeData = *data;
     readInputFiles(pedigreeData);
     findTrios(pedigreeData);
     createPseudocontrols(pedigreeData);
