@@ -46,7 +46,8 @@ cd "$work"
 
 cores=$(nproc)
 # The -threads option decides whether rows for several thread counts can be run.
-if "$trivexa" 2>&1 | grep -q -- '-threads'; then
+usage=$("$trivexa" 2>&1 || true)
+if grep -q -- '-threads' <<<"$usage"; then
     thread_counts=(1 2 "$cores")
 else
     thread_counts=(default)
