@@ -36,6 +36,7 @@ void readFamilyFile(PedigreeData& data) {
     // The records of a family usually follow each other: its number is looked up once for them.
     std::string lastFamilyId;
     std::uint32_t lastPedigreeNumber = 0;
+    std::string key;
     for (;;) {
         // A record is the next six fields; an incomplete last record is dropped.
         bool complete = true;
@@ -53,9 +54,14 @@ void readFamilyFile(PedigreeData& data) {
             lastFamilyId = familyId;
         }
         const std::uint32_t pedigreeNumber = lastPedigreeNumber;
-        const std::uint32_t subjectNumber = numberFor(data.subjectNumbers, subjectKey(familyId, fields[kIndividualId]));
+        // The subject key (see subjectKey), built in one reused text.
+        const auto keyNumber = [&](const std::string& individualId) {
+            key.assign(familyId).append(1, '-').append(individualId);
+            return numberFor(data.subjectNumbers, key);
+        };
+        const std::uint32_t subjectNumber = keyNumber(fields[kIndividualId]);
         const auto parentNumber = [&](const std::string& parentId) -> std::uint32_t {
-            return parentId == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(familyId, parentId));
+            return parentId == "0" ? 0 : keyNumber(parentId);
         };
         const std::uint32_t fatherNumber = parentNumber(fields[kFatherId]);
         const std::uint32_t motherNumber = parentNumber(fields[kMotherId]);
