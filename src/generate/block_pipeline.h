@@ -9,9 +9,11 @@
 namespace trivexa {
 
 // Turns the SNP blocks of an input stream into output blocks of a fixed size on worker threads. The
-// blocks are independent, so chunks of whole blocks go to the workers in any order while the calling
-// thread reads the input and writes the finished chunks strictly in SNP order. A few chunks per thread
-// are held at a time, so memory does not depend on the number of SNPs.
+// blocks are independent: each worker takes the next chunk of whole blocks, reads its input (one
+// worker at a time, so the input is read in order) and makes its output blocks, while the calling
+// thread writes the finished chunks strictly in SNP order. Reading, generating and writing overlap, and
+// at most one chunk per worker and two more exist at a time, so memory does not depend on the number
+// of SNPs.
 struct BlockPipeline {
     std::size_t inputBlockSize = 0;
     std::size_t outputBlockSize = 0;
