@@ -31,7 +31,6 @@ public:
 
 using PedigreeMap = std::map<std::uint32_t, Pedigree>;
 
-
 // Puts `subject` into pedigree `pedigreeNumber`, creating that pedigree (with `familyId`) on first use;
 // replaces any subject stored there under `subjectNumber`. Returns the stored subject.
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,

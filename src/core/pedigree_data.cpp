@@ -2,8 +2,6 @@
 
 namespace trivexa {
 
-std::uint32_t numberFor(NumberTable& numbers, const std::string& key) {
-    return numbers.numberFor(key);
-}
+std::uint32_t numberFor(NumberTable& numbers, const std::string& key) { return numbers.numberFor(key); }
 
 }  // namespace trivexa

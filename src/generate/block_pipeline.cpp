@@ -42,9 +42,9 @@ std::uint64_t BlockPipeline::run(std::streambuf& in, std::ostream& out, std::uin
     std::mutex readMutex;  // held while a chunk's input is read
     std::mutex mutex;      // guards the fields below and every chunk's `done`
     std::condition_variable changed;
-    std::uint64_t nextChunk = 0;  // the next chunk to read
+    std::uint64_t nextChunk = 0;       // the next chunk to read
     std::uint64_t lastChunk = chunks;  // one past the last chunk that holds blocks
-    std::uint64_t written = 0;    // chunks written
+    std::uint64_t written = 0;         // chunks written
 
     // Takes the next chunk, reads its input and makes its output blocks; false when none is left.
     const auto workOnce = [&](std::vector<unsigned char>& scratch) {

@@ -37,7 +37,10 @@ struct CodeSpread {
 };
 const CodeSpread kCodeSpread;
 
-template <class Word> inline void store(unsigned char* out, Word word) { std::memcpy(out, &word, sizeof word); }
+template <class Word>
+inline void store(unsigned char* out, Word word) {
+    std::memcpy(out, &word, sizeof word);
+}
 
 inline unsigned tripleAt(const unsigned char* block, const std::uint32_t* positions) {
     return tripleIndex(codeAt(block, positions[0]), codeAt(block, positions[1]), codeAt(block, positions[2]));
@@ -52,15 +55,14 @@ void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned cha
     for (std::size_t b = 0; b < blockSize; ++b, codes += 4) std::memcpy(codes, kCodeSpread.codes[block[b]].data(), 4);
 }
 
-OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecords>& trios,
-                           std::size_t inputBlockSize)
+OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize)
     : table_(table), trios_(trios.size()), inputBlockSize_(inputBlockSize),
       outputBlockSize_(::trivexa::outputBlockSize(table, trios.size())), pairWords_(4096) {
     // tripleIndex puts the father's code lowest, as the block does for the first of three records.
     static_assert(tripleIndex(1, 2, 3) == (1 | 2 << 2 | 3 << 4));
     for (unsigned index = 0; index < 4096; ++index)
-        pairWords_[index] = std::uint32_t(table.words[index & 63]) |
-                            std::uint32_t(table.words[index >> 6]) << (2 * table.codesPerTrio);
+        pairWords_[index] = std::uint32_t(table.words[index & 63]) | std::uint32_t(table.words[index >> 6])
+                                                                         << (2 * table.codesPerTrio);
 
     for (std::size_t pair = 0; pair < trios.size() / 2; ++pair) {
         const TrioRecords& a = trios[2 * pair];
@@ -69,8 +71,7 @@ OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecor
             Run* last = runs_.empty() ? nullptr : &runs_.back();
             if (last && last->firstPair + last->pairs == pair && last->position + 6 * last->pairs == a.father)
                 ++last->pairs;
-            else
-                runs_.push_back({std::uint32_t(pair), 1, a.father});
+            else runs_.push_back({std::uint32_t(pair), 1, a.father});
         } else {
             scattered_.push_back({std::uint32_t(pair), {a.father, a.mother, a.child, b.father, b.mother, b.child}});
         }

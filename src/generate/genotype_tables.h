@@ -81,7 +81,8 @@ private:
         std::uint32_t positions[6];
     };
 
-    template <class Word> void runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
+    template <class Word>
+    void runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
 
     OneSnpTable table_;
     std::size_t trios_;

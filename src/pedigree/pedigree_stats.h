@@ -22,7 +22,9 @@ public:
     // The subject with this number in the first pedigree that holds it; nullptr when none does.
     const Subject* subject(std::uint32_t subjectNumber) const;
     // The key text recorded under this number; nothing when there is none.
-    std::optional<std::string_view> key(std::uint32_t subjectNumber) const { return subjectNumbers_.keyOf(subjectNumber); }
+    std::optional<std::string_view> key(std::uint32_t subjectNumber) const {
+        return subjectNumbers_.keyOf(subjectNumber);
+    }
 
 private:
     std::unordered_map<std::uint32_t, const Subject*> subjects_;

@@ -118,10 +118,7 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
         std::vector<std::string> args;
         const char* echo;
     } goods[] = {
-        {{"-threads", "3"}, "3"},
-        {{"-threads", "1"}, "1"},
-        {{"-threads", "007"}, "7"},
-        {{}, nullptr},
+        {{"-threads", "3"}, "3"}, {{"-threads", "1"}, "1"}, {{"-threads", "007"}, "7"}, {{}, nullptr},
         {{"-threads"}, nullptr},
     };
     for (const Good& good : goods) {
@@ -142,8 +139,8 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "bad", "-threads", bad});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, kBanner);
-        EXPECT_EQ(run.err,
-                  "Invalid value for -threads: " + bad + " (the number of threads must be a whole number of at least 1)\n\n");
+        EXPECT_EQ(run.err, "Invalid value for -threads: " + bad +
+                               " (the number of threads must be a whole number of at least 1)\n\n");
         EXPECT_FALSE(dir.exists("bad.log"));
     }
 
@@ -155,5 +152,6 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     dir.write("params.txt", "-i in.bed -o pf -threads none\n");
     const RunResult badFile = runTrivexa(dir.path(), {"-pf", "params.txt"});
     EXPECT_EQ(badFile.status, 1);
-    EXPECT_EQ(badFile.err, "Invalid value for -threads: none (the number of threads must be a whole number of at least 1)\n\n");
+    EXPECT_EQ(badFile.err,
+              "Invalid value for -threads: none (the number of threads must be a whole number of at least 1)\n\n");
 }
