@@ -37,9 +37,14 @@ public:
     std::vector<std::vector<Genotype>> pseudocontrolInfo;
 };
 
-// The individual ID of the k-th pseudocontrol (from 1) of a case: "ID-pseudo-k".
+// Appends the individual ID of the k-th pseudocontrol (from 1) of a case to `text`: "ID-pseudo-k".
+inline void appendPseudocontrolId(std::string& text, const Subject& child, std::uint32_t k) {
+    text.append(child.individualId).append("-pseudo-").append(std::to_string(k));
+}
 inline std::string pseudocontrolId(const Subject& child, std::uint32_t k) {
-    return child.individualId + "-pseudo-" + std::to_string(k);
+    std::string id;
+    appendPseudocontrolId(id, child, k);
+    return id;
 }
 
 // Gives `trio` its `count` pseudocontrols, named by pseudocontrolId, with the case's sex and no parents;

@@ -9,9 +9,15 @@ namespace trivexa {
 void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
     const std::string sexText = std::to_string(trio.child->sex);
     // Cases and pseudocontrols have no parents in the output; the last column is the phenotype.
-    std::string records = trio.familyId + " " + trio.child->individualId + " 0 0 " + sexText + " 2\n";
-    for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k)
-        records += trio.familyId + " " + pseudocontrolId(*trio.child, k) + " 0 0 " + sexText + " 1\n";
+    // Built in one text: a million trios are millions of records.
+    std::string records;
+    records.append(trio.familyId).append(1, ' ').append(trio.child->individualId);
+    records.append(" 0 0 ").append(sexText).append(" 2\n");
+    for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k) {
+        records.append(trio.familyId).append(1, ' ');
+        appendPseudocontrolId(records, *trio.child, k);
+        records.append(" 0 0 ").append(sexText).append(" 1\n");
+    }
     famOut.write(records.data(), std::streamsize(records.size()));
 }
 
