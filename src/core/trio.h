@@ -16,6 +16,14 @@ using AlleleNamePair = std::array<std::string, 2>;
 // SNP number -> allele names.
 using AlleleNames = std::map<std::uint32_t, AlleleNamePair>;
 
+// The genotypes of every SNP of the info file, in SNP order, of a trio's members and pseudocontrols.
+struct TrioInfo {
+    std::vector<Genotype> father;
+    std::vector<Genotype> mother;
+    std::vector<Genotype> child;
+    std::vector<std::vector<Genotype>> pseudocontrols;
+};
+
 // One case with its two parents and its pseudocontrols.
 class Trio {
 public:
@@ -30,11 +38,8 @@ public:
     // The trio's pseudocontrols in the output files, whether or not they exist as subjects.
     std::uint32_t pseudocontrolTotal = 0;
     std::uint32_t setId = 0;
-    // The genotypes of every SNP of the info file, in SNP order.
-    std::vector<Genotype> fatherInfo;
-    std::vector<Genotype> motherInfo;
-    std::vector<Genotype> childInfo;
-    std::vector<std::vector<Genotype>> pseudocontrolInfo;
+    // Made when the first info genotypes are collected; a run without them keeps the trio small.
+    std::unique_ptr<TrioInfo> info;
 };
 
 // Appends the individual ID of the k-th pseudocontrol (from 1) of a case to `text`: "ID-pseudo-k".
