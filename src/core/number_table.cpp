@@ -64,6 +64,10 @@ std::uint32_t NumberTable::numberFor(std::string_view key) {
     return number;
 }
 
+void NumberTable::prefetch(std::string_view key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hashOf(key) & (slots_.size() - 1)]);
+}
+
 std::optional<std::uint32_t> NumberTable::find(std::string_view key) const {
     if (slots_.empty()) return std::nullopt;
     const std::uint64_t content = slots_[slotOf(key, hashOf(key))];

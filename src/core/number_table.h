@@ -27,6 +27,9 @@ public:
     // The key recorded under `number`, or nothing.
     std::optional<std::string_view> keyOf(std::uint32_t number) const;
     std::size_t size() const { return entries_.size(); }
+    // Starts fetching the table memory that a search for `key` will look at first; no effect on the
+    // contents.
+    void prefetch(std::string_view key) const;
 
     // The same keys under the same numbers.
     bool operator==(const NumberTable& other) const;
