@@ -1,10 +1,12 @@
 # Thin wrapper over CMake: `make example` builds the tool alone and runs it on the shipped example,
 # `make test` builds the tool and the tests and runs every test, `make install` installs the tool and
-# its manual page under PREFIX.
+# its manual page under PREFIX, `make bench` runs the benchmark (`make bench BENCH_FLAGS=--large` adds
+# the large sizes).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+BENCH_FLAGS ?=
 
 .PHONY: all build example test install bench clean
 
@@ -32,7 +34,7 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench:
-	bash bench/run_benchmark.sh
+	bash bench/run_benchmark.sh $(BENCH_FLAGS)
 
 clean:
 	rm -rf $(BUILD)

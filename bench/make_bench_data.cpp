@@ -6,7 +6,8 @@
 // cases, one per line, for subsetting the same individuals with other tools). Family k (from 1) has
 // the records father, mother and affected child, in this order; genotypes follow allele frequencies
 // that vary by SNP, children get one allele from each parent, and about one genotype in 64 is
-// missing. The same arguments always give the same files.
+// missing. The SNPs are spread over chromosomes 1 to 22 in ascending order (PLINK 2 refuses a map
+// whose chromosomes are split). The same arguments always give the same files.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
         std::ofstream bim(prefix + ".bim");
         std::string text;
         for (std::uint64_t s = 1; s <= snps; ++s) {
-            text += std::to_string(s % 22 + 1);
+            text += std::to_string((s - 1) * 22 / snps + 1);
             text += " rs";
             text += std::to_string(s);
             text += " 0 ";

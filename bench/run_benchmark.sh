@@ -1,72 +1,215 @@
 #!/usr/bin/env bash
-# Times trivexa on a synthetic file set held in the page cache.
+# Times trivexa on synthetic file sets held in the page cache, next to the I/O floor and to PLINK 1.9
+# and PLINK 2 subsetting the same cases.
 #
-#   bench/run_benchmark.sh [TRIOS [SNPS]]      (default 3000 trios x 200000 SNPs)
+#   bench/run_benchmark.sh [--large] [--runs N] [TRIOS SNPS]
 #
-# Builds a Release tree (BENCH_BUILD, default build-bench), writes the file set into a temporary
-# folder (under TMPDIR), times "-pc3", "-pc1" and "-pc3 -cepg" with hyperfine when it is installed,
-# else with /usr/bin/time (best of BENCH_RUNS runs, default 3), and, when plink1.9 is installed,
-# PLINK subsetting the same cases as a reference. Prints each command's peak memory.
+# Default size: 3,000 trios x 200,000 SNPs (a 450 MB .bed), with a second set of 20,000 SNPs for the
+# memory comparison. --large adds 1,000,000 trios x 10 SNPs (many families) and 100,000 trios x 50,000
+# SNPs (a 3.75 GB .bed); they need about 15 GB of free disk and memory. Every time is the median of N
+# runs (default 5, 3 for the large sets; BENCH_RUNS sets it too), each started without its outputs;
+# peak memory is the largest resident size of those runs. The I/O floor of a run is reading the input
+# .bed with cat plus writing a file of the size of that run's output .bed.
+#
+# Builds a Release tree in BENCH_BUILD (default build-bench) and works in a temporary folder under
+# TMPDIR. PLINK rows appear when plink1.9 / plink2 are installed.
 set -euo pipefail
 
-trios=${1:-3000}
-snps=${2:-200000}
-runs=${BENCH_RUNS:-3}
+large=0
+runs=${BENCH_RUNS:-}
+sizes=()
+while (($# > 0)); do
+    case $1 in
+    --large) large=1 ;;
+    --runs) runs=$2; shift ;;
+    *) sizes+=("$1") ;;
+    esac
+    shift
+done
+trios=${sizes[0]:-3000}
+snps=${sizes[1]:-200000}
+memory_snps=$((snps / 10))
+small_runs=${runs:-5}
+large_runs=${runs:-3}
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
-
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRIVEXA_TESTS=OFF >/dev/null
-cmake --build "$build" --target trivexa make_bench_data -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --build "$build" --target trivexa make_bench_data -j $((jobs < 8 ? jobs : 8)) >/dev/null
 trivexa=$build/trivexa
+make_data=$build/bench/make_bench_data
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trivexa-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-echo "Writing $trios trios x $snps SNPs ..."
-start=$(date +%s.%N)
-"$build/bench/make_bench_data" in "$trios" "$snps"
-echo "  done in $(echo "$(date +%s.%N) - $start" | bc) s; in.bed is $(stat -c %s in.bed) bytes"
-cat in.bed in.bim in.fam >/dev/null  # into the page cache
+cores=$(nproc)
+# The -threads option decides whether rows for several thread counts can be run.
+usage=$("$trivexa" 2>&1 || true)
+if grep -q -- '-threads' <<<"$usage"; then
+    thread_counts=(1 2 "$cores")
+else
+    thread_counts=(default)
+fi
+have_plink1=0; command -v plink1.9 >/dev/null && have_plink1=1
+have_plink2=0; command -v plink2 >/dev/null && have_plink2=1
 
-# Every run starts without its outputs: truncating a large old output costs the file system time that
-# belongs to no program.
-outputs=(pc3 pc1 pc3cepg)
-names=("trivexa -pc3" "trivexa -pc1" "trivexa -pc3 -cepg")
-commands=("$trivexa -i in.bed -o pc3 -pc3 -so"
-          "$trivexa -i in.bed -o pc1 -pc1 -so"
-          "$trivexa -i in.bed -o pc3cepg -pc3 -cepg -so")
-if command -v plink1.9 >/dev/null; then
-    outputs+=(plink_subset)
-    names+=("plink1.9 --keep --make-bed")
-    commands+=("plink1.9 --bfile in --keep in.cases.txt --make-bed --out plink_subset --silent")
+declare -A seconds memory
+rows=()
+
+# measure KEY OUTPUT_PREFIX RUNS COMMAND...: median wall time and peak resident memory (KB) of RUNS
+# runs; OUTPUT_PREFIX.* is removed before each run.
+measure() {
+    local key=$1 prefix=$2 count=$3
+    shift 3
+    local times=() peak=0 r start end kb
+    for ((r = 0; r < count; ++r)); do
+        rm -f "$prefix".*
+        start=$(date +%s%N)
+        if ! /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>"$work/stderr"; then
+            echo "failed: $*" >&2
+            cat "$work/stderr" >&2
+            exit 1
+        fi
+        end=$(date +%s%N)
+        times+=($(((end - start) / 1000)))
+        kb=$(tail -1 "$work/peak")
+        ((kb > peak)) && peak=$kb
+    done
+    rm -f "$prefix".*
+    seconds[$key]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END {
+        m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }')
+    memory[$key]=$peak
+    rows+=("$key")
+}
+
+ratio() {  # ratio A B: A / B to two decimals, or "-" when B is missing or 0
+    if [[ -z ${2:-} || $2 == 0.000 ]]; then echo "-"; else echo "scale=4; $1 / $2" | bc | awk '{ printf "%.2f", $1 }'; fi
+}
+
+# write_floor KEY PREFIX RUNS INPUT BYTES: the I/O floor of a run whose output .bed has BYTES bytes.
+write_floor() {
+    measure "$1" "$2" "$3" bash -c "cat '$4' >/dev/null && dd if=/dev/zero of='$2.bed' bs=1M iflag=count_bytes count=$5 status=none"
+}
+
+make_set() {  # make_set PREFIX TRIOS SNPS
+    echo "Writing $2 trios x $3 SNPs ..." >&2
+    "$make_data" "$1" "$2" "$3"
+    cat "$1".bed "$1".bim "$1".fam >/dev/null  # into the page cache
+}
+
+# bench_set LABEL PREFIX TRIOS SNPS RUNS MODES: MODES is "full" (every variant and thread count) or
+# "pc3" (-pc3 only).
+bench_set() {
+    local label=$1 in=$2 t=$3 s=$4 count=$5 modes=$6
+    local variants=("pc3:-pc3:$(((4 * t + 3) / 4))")
+    if [[ $modes == full ]]; then
+        variants=("pc1:-pc1:$(((2 * t + 3) / 4))" "${variants[@]}" "pc3cepg:-pc3 -cepg:$(((8 * t + 3) / 4))"
+                  "interaction:-pc15 -snpnos $((s / 3 + 1)) $((2 * s / 3 + 1)):$((4 * t))")
+    fi
+    local v name options out threads extra key
+    for v in "${variants[@]}"; do
+        IFS=: read -r name options out <<<"$v"
+        for threads in "${thread_counts[@]}"; do
+            extra=()
+            [[ $threads != default ]] && extra=(-threads "$threads")
+            key="$label|trivexa $options|$threads"
+            # shellcheck disable=SC2086
+            measure "$key" "o_$name" "$count" "$trivexa" -i "$in.bed" -o "o_$name" $options "${extra[@]}" -so
+        done
+        if [[ $name != interaction ]]; then
+            write_floor "$label|floor $name|" floor "$count" "$in.bed" $((3 + s * out))
+        fi
+    done
+    if ((have_plink1)); then
+        measure "$label|plink1.9 --keep --make-bed|" plink1 "$count" \
+            plink1.9 --bfile "$in" --keep "$in.cases.txt" --make-bed --out plink1 --silent
+    fi
+    if ((have_plink2)); then
+        measure "$label|plink2 --keep --make-bed|" plink2 "$count" \
+            plink2 --bfile "$in" --keep "$in.cases.txt" --make-bed --out plink2 --silent
+    fi
+}
+
+make_set in "$trios" "$snps"
+bench_set "$trios x $snps" in "$trios" "$snps" "$small_runs" full
+make_set mem "$trios" "$memory_snps"
+all=${thread_counts[-1]}
+measure "$trios x $memory_snps|trivexa -pc3|$all" o_mem "$small_runs" \
+    "$trivexa" -i mem.bed -o o_mem -pc3 $([[ $all != default ]] && echo "-threads $all") -so
+rm -f mem.*
+if ((large)); then
+    make_set many 1000000 10
+    bench_set "1000000 x 10" many 1000000 10 "$large_runs" pc3
+    rm -f many.*
+    make_set big 100000 50000
+    bench_set "100000 x 50000" big 100000 50000 "$large_runs" pc3
+    rm -f big.*
 fi
 
-# Each command once for its peak memory (and as a warm-up).
+# The table, in the order measured; ratios against the floor of the same output and the PLINK runs of
+# the same set.
 echo
-printf '%-30s %12s\n' "command" "peak memory"
-for i in "${!commands[@]}"; do
-    rm -f "${outputs[$i]}".*
-    peak=$(/usr/bin/time -f '%M' ${commands[$i]} 2>&1 >/dev/null | tail -1)
-    printf '%-30s %9s KB\n' "${names[$i]}" "$peak"
+echo "Cores the process may use: $cores (of $(nproc --all)); load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Medians of $small_runs runs ($large_runs for the large sets); peak memory is the largest of those runs."
+echo
+printf '| %-16s | %-42s | %7s | %8s | %8s | %7s | %10s | %8s |\n' set run threads "time s" "peak MB" "÷ floor" "÷ plink1.9" "÷ plink2"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------ -------------------------------------------- --------- ---------- ---------- --------- ------------ ----------
+for key in "${rows[@]}"; do
+    IFS='|' read -r set run threads <<<"$key"
+    floor=
+    case $run in
+    "trivexa -pc15"*) ;;
+    "trivexa -pc1"*) floor=${seconds["$set|floor pc1|"]:-} ;;
+    "trivexa -pc3 -cepg"*) floor=${seconds["$set|floor pc3cepg|"]:-} ;;
+    "trivexa -pc3") floor=${seconds["$set|floor pc3|"]:-} ;;
+    esac
+    p1=${seconds["$set|plink1.9 --keep --make-bed|"]:-}
+    p2=${seconds["$set|plink2 --keep --make-bed|"]:-}
+    t=${seconds[$key]}
+    if [[ $run == trivexa* && $run != "trivexa -pc15"* ]]; then r1=$(ratio "$t" "$p1"); r2=$(ratio "$t" "$p2"); else r1=-; r2=-; fi
+    printf '| %-16s | %-42s | %7s | %8s | %8.1f | %7s | %10s | %8s |\n' "$set" "$run" "${threads:--}" "$t" \
+        "$(echo "scale=1; ${memory[$key]} / 1024" | bc)" "$(ratio "$t" "$floor")" "$r1" "$r2"
 done
-echo
 
-if command -v hyperfine >/dev/null; then
-    args=()
-    for i in "${!commands[@]}"; do
-        args+=(-n "${names[$i]}" --prepare "rm -f ${outputs[$i]}.*" "${commands[$i]}")
+# The targets, from the rows above.
+value() { echo "${seconds["$1"]:-}"; }
+check() {  # check TEXT ACTUAL LIMIT: ACTUAL <= LIMIT
+    if [[ -z $2 || -z $3 || $2 == - || $3 == - ]]; then printf '  %-62s %s\n' "$1" "not measured"
+    elif (($(echo "$2 <= $3" | bc))); then printf '  %-62s met (%s <= %s)\n' "$1" "$2" "$3"
+    else printf '  %-62s MISSED (%s > %s)\n' "$1" "$2" "$3"; fi
+}
+if [[ $all != default ]]; then
+    set_=$trios" x "$snps
+    p1=$(value "$set_|plink1.9 --keep --make-bed|")
+    p2=$(value "$set_|plink2 --keep --make-bed|")
+    echo
+    echo "Targets ($set_):"
+    check "-pc3, $all threads vs plink2 (ratio <= 1.0)" "$(ratio "$(value "$set_|trivexa -pc3|$all")" "$p2")" 1.0
+    for v in "pc1:-pc1" "pc3:-pc3" "pc3cepg:-pc3 -cepg"; do
+        IFS=: read -r name options <<<"$v"
+        check "trivexa $options, $all threads vs its I/O floor (ratio <= 2.0)" \
+            "$(ratio "$(value "$set_|trivexa $options|$all")" "$(value "$set_|floor $name|")")" 2.0
     done
-    hyperfine --warmup 1 --runs "$runs" "${args[@]}"
-else
-    printf '%-30s %10s  (best of %s runs, wall clock)\n' "command" "time" "$runs"
-    for i in "${!commands[@]}"; do
-        best=
-        for ((r = 0; r < runs; ++r)); do
-            rm -f "${outputs[$i]}".*
-            t=$(/usr/bin/time -f '%e' ${commands[$i]} 2>&1 >/dev/null | tail -1)
-            if [[ -z $best ]] || (($(echo "$t < $best" | bc))); then best=$t; fi
-        done
-        printf '%-30s %8s s\n' "${names[$i]}" "$best"
+    check "-pc3, 1 thread vs plink1.9 (ratio <= 0.75)" "$(ratio "$(value "$set_|trivexa -pc3|1")" "$p1")" 0.75
+    check "-pc3, 2 threads vs plink1.9 (ratio <= 0.5)" "$(ratio "$(value "$set_|trivexa -pc3|2")" "$p1")" 0.5
+    for key in "${rows[@]}"; do
+        [[ $key == "$set_|trivexa -pc15"* ]] && check "interaction run, ${key##*|} threads (s < 0.1)" "${seconds[$key]}" 0.099
     done
+    big=${memory["$set_|trivexa -pc3|$all"]}
+    small=${memory["$trios x $memory_snps|trivexa -pc3|$all"]}
+    check "-pc3, $all threads: peak memory (MB <= 100)" "$(echo "scale=1; $big / 1024" | bc)" 100
+    check "peak memory at $memory_snps vs $snps SNPs (within 10 %)" \
+        "$(echo "scale=3; d = ($big - $small) / $small; if (d < 0) d = -d; d" | bc)" 0.10
+    if ((large)); then
+        m="1000000 x 10"
+        check "many families, $all threads vs plink1.9 (ratio <= 2.0)" \
+            "$(ratio "$(value "$m|trivexa -pc3|$all")" "$(value "$m|plink1.9 --keep --make-bed|")")" 2.0
+        check "many families, $all threads: peak memory (MB <= 600)" \
+            "$(echo "scale=1; ${memory["$m|trivexa -pc3|$all"]} / 1024" | bc)" 600
+        b="100000 x 50000"
+        check "3.75 GB input, $all threads vs its I/O floor (ratio <= 2.0)" \
+            "$(ratio "$(value "$b|trivexa -pc3|$all")" "$(value "$b|floor pc3|")")" 2.0
+    fi
 fi

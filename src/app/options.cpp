@@ -140,6 +140,19 @@ const std::map<std::string, OptionAction>& optionTable() {
         {"-info-ma", info(false, true)},
         {"-info-fama", info(true, true)},
         {"-info-maxsnps", number(&Options::infoMaxSnps)},
+        {"-threads",
+         [](Options& o, ValueSource& source, const std::string& option) {
+             // Read the same strict way in both sources: a count of threads has no sensible default.
+             std::string value;
+             if (!source.nextValue(value)) return;
+             std::uint32_t threads = 0;
+             if (!parameterFileNumber(value, threads) || threads == 0) {
+                 printBanner();
+                 fail("Invalid value for " + option + ": " + value +
+                      " (the number of threads must be a whole number of at least 1)\n\n");
+             }
+             o.threads = threads;
+         }},
     };
     return table;
 }

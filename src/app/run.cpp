@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <ctime>
+#include <memory>
 
 #include "app/options.h"
 #include "app/run_checks.h"
@@ -14,7 +15,12 @@
 
 namespace trivexa {
 
-int runTool(int argc, const char* const* argv) {
+namespace {
+// The tables of a run that keeps them to the end of the process.
+PedigreeData* keptTables = nullptr;
+}  // namespace
+
+int runTool(int argc, const char* const* argv, Tables tables) {
     const std::time_t start = std::time(nullptr);
 
     Options options = readOptions(argc, argv);
@@ -43,10 +49,10 @@ int runTool(int argc, const char* const* argv) {
     checkOptionCombination(options);
     describeInfoFile(options);
 
-    PedigreeData pedigreeData(options);
-    readInputFiles(pedigreeData);
-    findTrios(pedigreeData);
-    createPseudocontrols(pedigreeData);
+    auto pedigreeData = std::make_unique<PedigreeData>(options);
+    readInputFiles(*pedigreeData);
+    findTrios(*pedigreeData);
+    createPseudocontrols(*pedigreeData);
 
     const std::time_t end = std::time(nullptr);
     report("Run time: ");
@@ -54,6 +60,7 @@ int runTool(int argc, const char* const* argv) {
     report("\n\n");
 
     logStream().close();
+    if (tables == Tables::KeptToExit) keptTables = pedigreeData.release();
     return 0;
 }
 

@@ -84,6 +84,11 @@ void echoParameters(const Options& options) {
         report("\n");
     }
     if (options.allowExtraTrios) report("Allowing extra trios\n");
+    if (options.threads != 0) {
+        report("Number of threads: ");
+        report(options.threads);
+        report("\n");
+    }
 }
 
 void checkOptionCombination(const Options& options) {

@@ -23,6 +23,9 @@ struct Options {
     bool infoFather = false;
     bool infoMother = false;
     std::uint32_t infoMaxSnps = 20;
+    // Worker threads for the output genotypes; 0 when "-threads" is not given (then the CPUs the
+    // process may run on).
+    std::uint32_t threads = 0;
     bool parameterFileMode = false;
     std::string parameterFileName;
 };
@@ -38,6 +41,16 @@ inline bool infoFileWanted(const Options& options) { return !options.infoFileNam
 // The info file has genotype columns (a father's or a mother's block as well as the child's).
 inline bool infoHasGenotypeColumns(const Options& options) {
     return infoFileWanted(options) && (options.infoFather || options.infoMother);
+}
+
+// The worker threads of the generation: the "-threads" value, or else the CPUs the process may run
+// on (its affinity mask, so that taskset and cluster allocations are respected); at least 1.
+std::uint32_t workerThreads(const Options& options);
+
+// The pseudocontrols exist as subjects: an interaction run keeps their genotypes of both SNPs, and an
+// info file names them and shows their genotypes.
+inline bool pseudocontrolSubjectsWanted(const Options& options) {
+    return interactionMode(options) || infoFileWanted(options);
 }
 
 // Number of pseudocontrols per trio after the CEPG change: 1, 3, 15 become 3, 7, 31.

@@ -12,11 +12,20 @@ Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
 
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
                     std::uint32_t pedigreeNumber, const std::string& familyId) {
-    auto it = pedigrees.try_emplace(pedigreeNumber, pedigreeNumber, familyId).first;
-    Pedigree& pedigree = it->second;
+    // The records of a family usually follow each other and number their subjects upwards, so the
+    // family is most often the last one and the subject goes to the end: both are found without a
+    // search then.
+    Pedigree* pedigree;
+    if (!pedigrees.empty() && pedigrees.rbegin()->first == pedigreeNumber) pedigree = &pedigrees.rbegin()->second;
+    else if (pedigrees.empty() || pedigrees.rbegin()->first < pedigreeNumber)
+        pedigree = &pedigrees.emplace_hint(pedigrees.end(), pedigreeNumber, Pedigree(pedigreeNumber, familyId))->second;
+    else pedigree = &pedigrees.try_emplace(pedigreeNumber, pedigreeNumber, familyId).first->second;
     Subject* stored = subject.get();
-    pedigree.owned.push_back(std::move(subject));
-    pedigree.subjects[subjectNumber] = stored;
+    pedigree->owned.push_back(std::move(subject));
+    auto& subjects = pedigree->subjects;
+    if (subjects.empty() || subjects.rbegin()->first < subjectNumber)
+        subjects.emplace_hint(subjects.end(), subjectNumber, stored);
+    else subjects[subjectNumber] = stored;
     return *stored;
 }
 

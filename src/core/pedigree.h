@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_table.h"
 #include "core/subject.h"
 #include "core/trio.h"
 

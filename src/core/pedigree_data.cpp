@@ -2,9 +2,6 @@
 
 namespace trivexa {
 
-std::uint32_t numberFor(std::map<std::string, std::uint32_t>& numbers, const std::string& key) {
-    auto [it, inserted] = numbers.try_emplace(key, std::uint32_t(numbers.size() + 1));
-    return it->second;
-}
+std::uint32_t numberFor(NumberTable& numbers, const std::string& key) { return numbers.numberFor(key); }
 
 }  // namespace trivexa

@@ -31,8 +31,9 @@ public:
     AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
     std::ifstream famInput;  // text
-    std::map<std::string, std::uint32_t> subjectNumbers;
-    std::map<std::string, std::uint32_t> pedigreeNumbers;
+    // The numbering tables, released by trio finding once the proband warnings are printed.
+    NumberTable subjectNumbers;
+    NumberTable pedigreeNumbers;
     PedigreeMap pedigrees;
     std::vector<Subject*> subjectList;  // family-file order, not owning
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
@@ -48,6 +49,6 @@ inline std::string subjectKey(const std::string& familyId, const std::string& in
 }
 
 // Looks `key` up in a numbering map, inserting it with the next number (size + 1) when new.
-std::uint32_t numberFor(std::map<std::string, std::uint32_t>& numbers, const std::string& key);
+std::uint32_t numberFor(NumberTable& numbers, const std::string& key);
 
 }  // namespace trivexa

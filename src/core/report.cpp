@@ -108,7 +108,8 @@ void printUsage() {
     report("  -pro                -- proband filename\n");
     report("  -xtrio              -- allow extra trios\n");
     report("  -log                -- log filename\n");
-    report("  -so                 -- suppress output to screen\n\n");
+    report("  -so                 -- suppress output to screen\n");
+    report("  -threads n          -- number of worker threads (default: the CPUs the process may use)\n\n");
     report("Default options:\n");
     report("  -pc1\n\n");
 }

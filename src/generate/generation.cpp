@@ -9,7 +9,9 @@
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "generate/bed_writer.h"
+#include "generate/block_pipeline.h"
 #include "generate/genotype_tables.h"
+#include "generate/progress.h"
 #include "generate/two_snp_rules.h"
 #include "output/family_records.h"
 #include "output/info_file.h"
@@ -17,15 +19,12 @@
 // Stage 3: the output family file, the output genotype file SNP block by SNP block, the info file and
 // the counts.
 //
-// A single-SNP run reads many input blocks with one read and turns each into its output block by
-// table look-up (generate/genotype_tables.h): no virtual call, allocation or per-code stream access in
-// the loop. An interaction run reads only the two blocks it needs.
+// A single-SNP run turns chunks of input blocks into output blocks on worker threads by table look-up
+// (generate/genotype_tables.h, generate/block_pipeline.h): no virtual call, allocation or per-code
+// stream access in the loop. An interaction run reads only the two blocks it needs.
 
 namespace trivexa {
 namespace {
-
-// Input read per chunk of whole blocks.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
 // The input .bed ended before a block that is needed.
 [[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
@@ -60,13 +59,10 @@ void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>
     }
 }
 
-void writeBytes(std::ostream& out, const unsigned char* bytes, std::size_t count) {
-    if (count > 0) out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
-}
-
-// The driver of a single-SNP run: reads whole blocks in chunks, turns each into its output block with
-// the kernel and writes the output blocks in SNP order. A short input ends the run after the output of
-// every complete block before the first incomplete one.
+// The driver of a single-SNP run: worker threads turn chunks of whole input blocks into output blocks
+// with the kernel, and the output blocks are written in SNP order (generate/block_pipeline.h). A short
+// input ends the run after the output of every complete block before the first incomplete one. The
+// info genotypes are collected in SNP order as each chunk is written.
 void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     const std::size_t blockSize = bedBlockSize(data.subjectList.size());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
@@ -81,32 +77,29 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     records.reserve(trios.size());
     for (const Trio& trio : trios)
         records.push_back({trio.father->recordIndex, trio.mother->recordIndex, trio.child->recordIndex});
+    const OneSnpKernel kernel(table, records, blockSize);
 
-    const std::size_t outputSize = outputBlockSize(table, records.size());
-    const std::size_t blocksPerChunk = std::max<std::size_t>(1, kChunkBytes / blockSize);
-    std::vector<unsigned char> input(blocksPerChunk * blockSize);
-    std::vector<unsigned char> output(blocksPerChunk * outputSize);
-    std::vector<unsigned char> codes(4 * blockSize);
-    std::streambuf& bedInput = *data.bedInput.rdbuf();
-
-    for (std::uint32_t done = 0; done < data.numberOfSnps;) {
-        const std::size_t wanted = std::min<std::size_t>(blocksPerChunk, data.numberOfSnps - done);
-        const std::streamsize got =
-            bedInput.sgetn(reinterpret_cast<char*>(input.data()), std::streamsize(wanted * blockSize));
-        const std::size_t complete = std::size_t(std::max<std::streamsize>(got, 0)) / blockSize;
-
-        for (std::size_t b = 0; b < complete; ++b) {
-            const unsigned char* block = input.data() + b * blockSize;
-            oneSnpOutputBlock(table, block, blockSize, records, codes.data(), output.data() + b * outputSize);
-            if (collectInfo) {
-                storeTrioGenotypes(trios, records, table, block);
+    ProgressLine progress(data.numberOfSnps);
+    BlockPipeline pipeline;
+    pipeline.inputBlockSize = blockSize;
+    pipeline.outputBlockSize = kernel.outputBlockSize();
+    pipeline.inputSlack = OneSnpKernel::kInputSlack;
+    pipeline.threads = workerThreads(data.options);
+    pipeline.scratchSize = kernel.scratchSize();
+    pipeline.transform = [&kernel](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
+        kernel.run(block, out, scratch);
+    };
+    pipeline.afterChunk = [&](const unsigned char* blocks, std::size_t count, std::uint64_t written) {
+        if (collectInfo)
+            for (std::size_t b = 0; b < count; ++b) {
+                storeTrioGenotypes(trios, records, table, blocks + b * blockSize);
                 for (Trio& trio : trios) collectInfoGenotypes(trio, 1);
             }
-        }
-        writeBytes(bedOutput, output.data(), complete * outputSize);
-        if (complete < wanted) bedReadError();
-        done += std::uint32_t(wanted);
-    }
+        progress.update(written);
+    };
+    const std::uint64_t written = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
+    progress.erase();
+    if (written < data.numberOfSnps) bedReadError();
 }
 
 // Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.

@@ -46,19 +46,53 @@ inline std::size_t outputBlockSize(const OneSnpTable& table, std::size_t trios) 
 // 4 * blockSize bytes, the padding codes of the last byte included.
 void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned char* codes);
 
-// Writes the output block of one SNP into `out` (outputBlockSize bytes) from the spread codes of its
-// input block: for each trio in order its table word, the codes packed without gaps and the last byte
-// padded with 0 bits. The table has 2, 4 or 8 codes per trio.
-void packOneSnpBlock(const OneSnpTable& table, const unsigned char* codes, const std::vector<TrioRecords>& trios,
-                     unsigned char* out);
+// The kernel of a single-SNP run: the output block of one SNP from its input block, for a fixed list of
+// trios. The trios are taken in pairs, since the codes of two trios always fill whole output bytes (1, 2
+// or 4 of them): the six input codes of a pair index a table of 4096 pair words. A pair of trios whose
+// records follow each other in the order father, mother, case, father, mother, case (the usual layout
+// of a family file) holds its six codes as one unbroken 12-bit field of the block, so a run of such
+// pairs is read four pairs per 8-byte load. The other pairs gather their six codes one by one, from the
+// block spread to one byte per code when there are many of them.
+class OneSnpKernel {
+public:
+    OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize);
 
-// The kernel of a single-SNP run: the output block of one SNP (outputBlockSize bytes into `out`) from
-// its input block of `blockSize` bytes, the trios' record positions and the table. `codes` is scratch
-// space of 4 * blockSize bytes.
-inline void oneSnpOutputBlock(const OneSnpTable& table, const unsigned char* block, std::size_t blockSize,
-                              const std::vector<TrioRecords>& trios, unsigned char* codes, unsigned char* out) {
-    spreadCodes(block, blockSize, codes);
-    packOneSnpBlock(table, codes, trios, out);
-}
+    // Bytes the kernel may read past the end of an input block; a buffer of blocks needs this many more
+    // after its last block (their contents do not matter).
+    static constexpr std::size_t kInputSlack = 8;
+
+    std::size_t outputBlockSize() const { return outputBlockSize_; }
+    // Bytes of scratch memory that run() needs; each thread brings its own.
+    std::size_t scratchSize() const { return spread_ ? 4 * inputBlockSize_ : 0; }
+    // Writes the output block of one SNP (outputBlockSize() bytes into `out`): for each trio in order
+    // its table word, the codes packed without gaps and the last byte padded with 0 bits.
+    void run(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
+
+private:
+    // Pairs [firstPair, firstPair + pairs) whose codes follow each other from input position `position`.
+    struct Run {
+        std::uint32_t firstPair;
+        std::uint32_t pairs;
+        std::uint32_t position;
+    };
+    // A pair whose six codes lie anywhere: father, mother, case of each trio.
+    struct Scattered {
+        std::uint32_t pair;
+        std::uint32_t positions[6];
+    };
+
+    template <class Word>
+    void runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
+
+    OneSnpTable table_;
+    std::size_t trios_;
+    std::size_t inputBlockSize_;
+    std::size_t outputBlockSize_;
+    std::vector<std::uint32_t> pairWords_;  // the words of two trios, the first in the low bits
+    std::vector<Run> runs_;
+    std::vector<Scattered> scattered_;
+    bool spread_ = false;
+    TrioRecords last_{};  // the odd last trio, when there is one
+};
 
 }  // namespace trivexa

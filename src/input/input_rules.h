@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "core/pedigree.h"
+
 namespace trivexa {
 
 // Field rules of the input text files.
@@ -22,8 +24,7 @@ bool isAffectedCode(const std::string& phenotype);
 // Reads the proband file: every record of two fields (family ID, individual ID) numbers the subject
 // key and then the family, and adds the subject number to its family's set in `probands`. An
 // unreadable file ends the run.
-void readProbandFile(const std::string& probandFileName, std::map<std::string, std::uint32_t>& pedigreeNumbers,
-                     std::map<std::string, std::uint32_t>& subjectNumbers,
+void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 
 }  // namespace trivexa

@@ -9,8 +9,7 @@
 
 namespace trivexa {
 
-void readProbandFile(const std::string& probandFileName, std::map<std::string, std::uint32_t>& pedigreeNumbers,
-                     std::map<std::string, std::uint32_t>& subjectNumbers,
+void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     std::ifstream in(probandFileName);
     if (!in.is_open() || isDirectory(probandFileName)) fail("Proband file " + probandFileName + " not found!\n");

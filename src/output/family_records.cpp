@@ -9,9 +9,15 @@ namespace trivexa {
 void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
     const std::string sexText = std::to_string(trio.child->sex);
     // Cases and pseudocontrols have no parents in the output; the last column is the phenotype.
-    std::string records = trio.familyId + " " + trio.child->individualId + " 0 0 " + sexText + " 2\n";
-    for (const auto& pseudocontrol : trio.pseudocontrols)
-        records += trio.familyId + " " + pseudocontrol->individualId + " 0 0 " + sexText + " 1\n";
+    // Built in one text: a million trios are millions of records.
+    std::string records;
+    records.append(trio.familyId).append(1, ' ').append(trio.child->individualId);
+    records.append(" 0 0 ").append(sexText).append(" 2\n");
+    for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k) {
+        records.append(trio.familyId).append(1, ' ');
+        appendPseudocontrolId(records, *trio.child, k);
+        records.append(" 0 0 ").append(sexText).append(" 1\n");
+    }
     famOut.write(records.data(), std::streamsize(records.size()));
 }
 
@@ -22,7 +28,7 @@ void reportCounts(const TrioList& trioList) {
     auto sexIndex = [](std::int32_t sex) { return sex == 1 || sex == 2 ? sex : 0; };
     for (const Trio& trio : trioList.trios) {
         ++cases[sexIndex(trio.child->sex)];
-        for (const auto& pseudocontrol : trio.pseudocontrols) ++pseudos[sexIndex(pseudocontrol->sex)];
+        pseudos[sexIndex(trio.child->sex)] += trio.pseudocontrolTotal;  // a pseudocontrol has its case's sex
     }
 
     auto reportGroup = [](const char* title, const std::uint32_t(&counts)[3]) {

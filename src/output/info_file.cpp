@@ -40,12 +40,16 @@ void collectInfoGenotypes(Trio& trio, std::int32_t snp) {
     auto append = [snp](std::vector<Genotype>& list, const Subject& subject) {
         list.push_back(subject.getGenotype(snp));
     };
-    append(trio.fatherInfo, *trio.father);
-    append(trio.motherInfo, *trio.mother);
-    append(trio.childInfo, *trio.child);
-    if (trio.pseudocontrolInfo.empty()) trio.pseudocontrolInfo.resize(trio.pseudocontrols.size());
+    if (!trio.info) {
+        trio.info = std::make_unique<TrioInfo>();
+        trio.info->pseudocontrols.resize(trio.pseudocontrols.size());
+    }
+    TrioInfo& info = *trio.info;
+    append(info.father, *trio.father);
+    append(info.mother, *trio.mother);
+    append(info.child, *trio.child);
     for (std::size_t k = 0; k < trio.pseudocontrols.size(); ++k)
-        append(trio.pseudocontrolInfo[k], *trio.pseudocontrols[k]);
+        append(info.pseudocontrols[k], *trio.pseudocontrols[k]);
 }
 
 void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options) {
@@ -55,11 +59,13 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
     const std::string idColumns = " " + caseId + " " + toString(trio.setId);
     const bool genotypeColumns = infoFather || infoMother;
     static const std::vector<Genotype> noGenotypes;
+    static const TrioInfo noInfo;
+    const TrioInfo& info = trio.info ? *trio.info : noInfo;
 
     out << trio.familyId << ' ' << caseId << idColumns;
-    if (infoFather) writeInfoGenotypes(out, alleleNames, trio.fatherInfo);
-    if (infoMother) writeInfoGenotypes(out, alleleNames, trio.motherInfo);
-    if (genotypeColumns) writeInfoGenotypes(out, alleleNames, trio.childInfo);
+    if (infoFather) writeInfoGenotypes(out, alleleNames, info.father);
+    if (infoMother) writeInfoGenotypes(out, alleleNames, info.mother);
+    if (genotypeColumns) writeInfoGenotypes(out, alleleNames, info.child);
     out << '\n';
 
     // Under CEPG the pseudocontrols after the first group stand for the trio with its parents exchanged.
@@ -69,11 +75,10 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
     for (std::size_t k = 0; k < pseudocontrols; ++k) {
         const bool exchanged = k >= unexchanged;
         out << trio.familyId << ' ' << trio.pseudocontrols[k]->individualId << idColumns;
-        if (infoFather) writeInfoGenotypes(out, alleleNames, exchanged ? trio.motherInfo : trio.fatherInfo);
-        if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? trio.fatherInfo : trio.motherInfo);
+        if (infoFather) writeInfoGenotypes(out, alleleNames, exchanged ? info.mother : info.father);
+        if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? info.father : info.mother);
         if (genotypeColumns)
-            writeInfoGenotypes(out, alleleNames,
-                               k < trio.pseudocontrolInfo.size() ? trio.pseudocontrolInfo[k] : noGenotypes);
+            writeInfoGenotypes(out, alleleNames, k < info.pseudocontrols.size() ? info.pseudocontrols[k] : noGenotypes);
         out << '\n';
     }
 }

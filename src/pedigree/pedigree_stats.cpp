@@ -7,22 +7,16 @@
 
 namespace trivexa {
 
-ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const std::map<std::string, std::uint32_t>& subjectNumbers) {
-    // try_emplace keeps the first entry: the lowest pedigree number, the first key in key order.
+ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const NumberTable& subjectNumbers)
+    : subjectNumbers_(subjectNumbers) {
+    // try_emplace keeps the first entry: the lowest pedigree number.
     for (const auto& [number, pedigree] : pedigrees)
         for (const auto& [subjectNumber, subject] : pedigree.subjects) subjects_.try_emplace(subjectNumber, subject);
-    keys_.reserve(subjectNumbers.size());
-    for (const auto& [key, number] : subjectNumbers) keys_.try_emplace(number, &key);
 }
 
 const Subject* ProbandLookup::subject(std::uint32_t subjectNumber) const {
     auto found = subjects_.find(subjectNumber);
     return found == subjects_.end() ? nullptr : found->second;
-}
-
-const std::string* ProbandLookup::key(std::uint32_t subjectNumber) const {
-    auto found = keys_.find(subjectNumber);
-    return found == keys_.end() ? nullptr : found->second;
 }
 
 void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber) {
@@ -37,8 +31,8 @@ void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber) {
 }
 
 std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNumber) {
-    const std::string* key = lookup.key(subjectNumber);
-    return key ? *key : "ID not found";
+    const std::optional<std::string_view> key = lookup.key(subjectNumber);
+    return key ? std::string(*key) : "ID not found";
 }
 
 void reportPedigreeStats(const PedigreeMap& pedigrees) {

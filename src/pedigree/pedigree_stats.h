@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/pedigree.h"
@@ -15,16 +17,18 @@ namespace trivexa {
 // "B-C" are the same: the subject is the one of the first pedigree, by ascending number, that holds it.
 class ProbandLookup {
 public:
-    ProbandLookup(const PedigreeMap& pedigrees, const std::map<std::string, std::uint32_t>& subjectNumbers);
+    ProbandLookup(const PedigreeMap& pedigrees, const NumberTable& subjectNumbers);
 
     // The subject with this number in the first pedigree that holds it; nullptr when none does.
     const Subject* subject(std::uint32_t subjectNumber) const;
-    // The first key text, in key order, recorded under this number; nullptr when there is none.
-    const std::string* key(std::uint32_t subjectNumber) const;
+    // The key text recorded under this number; nothing when there is none.
+    std::optional<std::string_view> key(std::uint32_t subjectNumber) const {
+        return subjectNumbers_.keyOf(subjectNumber);
+    }
 
 private:
     std::unordered_map<std::uint32_t, const Subject*> subjects_;
-    std::unordered_map<std::uint32_t, const std::string*> keys_;
+    const NumberTable& subjectNumbers_;
 };
 
 // Warns (through the error channel) about a proband that cannot be the case of a trio: one that no

@@ -22,7 +22,8 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
     // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
     const auto keep = [&data](Trio&& trio) {
         trio.setId = std::uint32_t(data.trioList.trios.size() + 1);
-        addPseudocontrols(trio, pseudocontrolCount(data.options), interactionMode(data.options));
+        addPseudocontrols(trio, pseudocontrolCount(data.options), interactionMode(data.options),
+                          pseudocontrolSubjectsWanted(data.options));
         data.trioList.trios.push_back(std::move(trio));
     };
 
@@ -62,6 +63,16 @@ void findTrios(PedigreeData& data) {
         for (const auto& [pedigreeNumber, probandNumbers] : data.probands)
             for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
     }
+
+    // The numbering tables have served their purpose (the proband warnings were the last to name a
+    // subject); the trios and their pseudocontrols take their memory.
+    data.subjectNumbers = NumberTable();
+    data.pedigreeNumbers = NumberTable();
+
+    // Every case is an affected subject, and none is the case of two trios.
+    std::size_t affected = 0;
+    for (const Subject* subject : data.subjectList) affected += subject->affected ? 1 : 0;
+    data.trioList.trios.reserve(affected);
 
     std::uint32_t pedigreesWithoutTrio = 0;
     for (const auto& [number, pedigree] : data.pedigrees)

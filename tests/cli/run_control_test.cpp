@@ -44,7 +44,8 @@ const std::string kUsageText =
     "  -pro                -- proband filename\n"
     "  -xtrio              -- allow extra trios\n"
     "  -log                -- log filename\n"
-    "  -so                 -- suppress output to screen\n\n"
+    "  -so                 -- suppress output to screen\n"
+    "  -threads n          -- number of worker threads (default: the CPUs the process may use)\n\n"
     "Default options:\n"
     "  -pc1\n\n";
 

@@ -108,7 +108,8 @@ TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps
     }
     collectInfoGenotypes(trio, 1);
     collectInfoGenotypes(trio, 2);
-    EXPECT_EQ(trio.fatherInfo, (std::vector<Genotype>{{false, false}, {true, true}}));
+    ASSERT_TRUE(trio.info);
+    EXPECT_EQ(trio.info->father, (std::vector<Genotype>{{false, false}, {true, true}}));
 
     // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
     AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});

@@ -61,7 +61,7 @@ std::unique_ptr<PedigreeData> readInputs(const TempDir& dir, const Inputs& input
     return data;
 }
 
-using Numbers = std::map<std::string, std::uint32_t>;
+using Numbers = NumberTable;
 
 }  // namespace
 

@@ -97,7 +97,7 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
         const Pedigree& pedigree = data.pedigrees.at(1);
-        Subject& candidate = *pedigree.subjects.at(data.subjectNumbers.at("F-c"));
+        Subject& candidate = *pedigree.subjects.at(*data.subjectNumbers.find("F-c"));
         auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
@@ -240,7 +240,7 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
 }
 
 TEST(TrioFindingProbands, SubjectNameLooksTheNumberUp) {
-    const std::map<std::string, std::uint32_t> numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
+    const NumberTable numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
     const ProbandLookup lookup(PedigreeMap{}, numbers);
     EXPECT_EQ(getSubjectName(lookup, 1), "F1-b");
     EXPECT_EQ(getSubjectName(lookup, 3), "F0-z");
@@ -305,4 +305,40 @@ TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
     reportPedigreeStats(pedigrees);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Number of pedigrees: 1e+06\nMean pedigree size: 0\nStandard deviation of pedigree size: 0\n\n");
+}
+
+// Each kept trio has its pseudocontrols; they exist as subjects only when the run needs them (an
+// interaction run or an info file), else the count and the names are all there is.
+TEST(TrioFindingPseudocontrols, SubjectsOnlyForInteractionRunsAndInfoFiles) {
+    struct Case {
+        const char* label;
+        std::uint32_t perTrio;
+        bool cepg;
+        const char* infoFile;
+        bool interaction;
+        std::uint32_t total;
+        bool subjects;
+    } cases[] = {
+        {"-pc1", 1, false, "", false, 1, false},
+        {"-pc3 -cepg", 3, true, "", false, 7, false},
+        {"-pc3 with an info file", 3, false, "info", false, 3, true},
+        {"interaction", 15, false, "", true, 15, true},
+    };
+    for (const Case& test : cases) {
+        Options options;
+        options.pseudocontrolsPerTrio = test.perTrio;
+        options.cepg = test.cepg;
+        options.infoFileName = test.infoFile;
+        if (test.interaction) options.snpNumber1 = 1, options.snpNumber2 = 2;
+        PedigreeData data(options);
+        addRecords(data, "F c f m 1 2  F f 0 0 1 1  F m 0 0 2 1");
+        runFindTrios(data);
+        ASSERT_EQ(data.trioList.trios.size(), 1u) << test.label;
+        const Trio& trio = data.trioList.trios[0];
+        EXPECT_EQ(trio.pseudocontrolTotal, test.total) << test.label;
+        EXPECT_EQ(trio.pseudocontrols.size(), test.subjects ? test.total : 0u) << test.label;
+        if (test.subjects) {
+            EXPECT_EQ(trio.pseudocontrols.back()->individualId, "c-pseudo-" + std::to_string(test.total));
+        }
+    }
 }

@@ -1,0 +1,55 @@
+#include "generate/progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "core/report.h"
+
+namespace trivexa {
+namespace {
+// The first line appears only when a run takes longer than this; then it is redrawn as often.
+constexpr std::chrono::milliseconds kInterval{250};
+
+std::string duration(double seconds) {
+    const auto s = static_cast<unsigned long long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%lluh %02llum", s / 3600, s / 60 % 60);
+    else if (s >= 60) std::snprintf(text, sizeof text, "%llum %02llus", s / 60, s % 60);
+    else std::snprintf(text, sizeof text, "%llus", s);
+    return text;
+}
+}  // namespace
+
+ProgressLine::ProgressLine(std::uint64_t total)
+    : shown_(showOnScreen() && isatty(STDERR_FILENO) == 1), total_(total), start_(Clock::now()),
+      nextDraw_(start_ + kInterval) {}
+
+void ProgressLine::update(std::uint64_t done) {
+    if (!shown_ || total_ == 0) return;
+    const Clock::time_point now = Clock::now();
+    if (now < nextDraw_) return;
+    nextDraw_ = now + kInterval;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    const double rate = elapsed > 0 ? double(done) / elapsed : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "SNP %llu of %llu (%.0f%%), %.0f SNPs/s, %s left",
+                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                  100.0 * double(done) / double(total_), rate,
+                  rate > 0 ? duration(double(total_ - done) / rate).c_str() : "?");
+    std::string line = text;
+    const std::size_t width = line.size();
+    if (line.size() < width_) line.append(width_ - line.size(), ' ');
+    width_ = width;
+    std::cerr << '\r' << line << std::flush;
+}
+
+void ProgressLine::erase() {
+    if (width_ == 0) return;
+    std::cerr << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+    width_ = 0;
+}
+
+}  // namespace trivexa

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace trivexa {
+
+// The progress line of a long SNP loop: SNPs done of the total, percent, SNPs per second and time left,
+// redrawn in place on standard error a few times a second and erased at the end. It is drawn only when
+// standard error is a terminal and screen output is on, and it never goes to the log, so no output of
+// a run depends on it.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::uint64_t total);
+    ~ProgressLine() { erase(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void update(std::uint64_t done);
+    // Removes the line, so that whatever is written next starts at the beginning of an empty line.
+    void erase();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool shown_;
+    std::uint64_t total_;
+    Clock::time_point start_;
+    Clock::time_point nextDraw_;
+    std::size_t width_ = 0;  // characters of the line on screen
+};
+
+}  // namespace trivexa
