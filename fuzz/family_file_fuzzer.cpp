@@ -35,9 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(pedigreeData.pedigrees.size() == families.size());
         FUZZ_CHECK(pedigreeData.pedigreeNumbers.size() == families.size());
         const std::size_t subjects = pedigreeData.subjectNumbers.size();
-        std::set<std::uint32_t> numbers;
-        for (const auto& [key, number] : pedigreeData.subjectNumbers) numbers.insert(number);
-        FUZZ_CHECK(numbers.size() == subjects && (subjects == 0 || *numbers.rbegin() == subjects));
+        // Dense numbers: each of 1..subjects stands for one key, which is numbered with it.
+        for (std::uint32_t number = 1; number <= subjects; ++number) {
+            const auto key = pedigreeData.subjectNumbers.keyOf(number);
+            FUZZ_CHECK(key && pedigreeData.subjectNumbers.find(*key) == number);
+        }
         for (std::size_t r = 0; r < records; ++r) {
             const Subject& subject = *pedigreeData.subjectList[r];
             FUZZ_CHECK(subject.fatherNumber <= subjects && subject.motherNumber <= subjects);

@@ -1,5 +1,6 @@
 // The proband file reader on any bytes: it never stops the run, and every complete record of two
 // fields names one proband of its family, numbered densely.
+#include "core/number_table.h"
 #include "harness.h"
 #include "input/input_rules.h"
 
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     writeFile("pro.txt", text);
     const auto before = folderChecksums();
-    std::map<std::string, std::uint32_t> pedigreeNumbers, subjectNumbers;
+    NumberTable pedigreeNumbers, subjectNumbers;
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
     const int status = statusOf([&] {
         readProbandFile("pro.txt", pedigreeNumbers, subjectNumbers, probands);
@@ -28,10 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> keys;
     for (const auto& [family, members] : expected) {
         keys.insert(members.begin(), members.end());
-        const auto found = probands.find(pedigreeNumbers.at(family));
+        const auto found = probands.find(pedigreeNumbers.find(family).value_or(0));
         FUZZ_CHECK(found != probands.end());
         std::set<std::uint32_t> numbers;
-        for (const std::string& key : members) numbers.insert(subjectNumbers.at(key));
+        for (const std::string& key : members) {
+            const auto number = subjectNumbers.find(key);
+            FUZZ_CHECK(number.has_value());
+            numbers.insert(number.value_or(0));
+        }
         FUZZ_CHECK(found->second == numbers);
     }
     FUZZ_CHECK(subjectNumbers.size() == keys.size());
