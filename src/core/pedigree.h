@@ -38,6 +38,8 @@ public:
 
     // Stores `subject` under `number`, replacing any subject stored there.
     void put(std::uint32_t number, Subject* subject) {
+        // The usual family, father, mother and child, fills its first allocation.
+        if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 3 : 2 * entries_.size());
         // Records usually number their subjects upwards: the entry goes to the end then.
         if (entries_.empty() || entries_.back().first < number) {
             entries_.emplace_back(number, subject);
