@@ -41,8 +41,8 @@ Subject& PedigreeMap::newSubject(bool interactionMode, std::uint32_t fatherNumbe
     return oneSnpSubjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
 }
 
-Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject,
-                    std::uint32_t pedigreeNumber, const std::string& familyId) {
+Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,
+                    const std::string& familyId) {
     pedigrees.pedigreeFor(pedigreeNumber, familyId).subjects.put(subjectNumber, &subject);
     return subject;
 }

@@ -156,8 +156,8 @@ private:
 
 // Puts `subject` (one of the map's subjects) into pedigree `pedigreeNumber`, creating that pedigree (with
 // `familyId`) on first use; replaces any subject stored there under `subjectNumber`. Returns the subject.
-Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject,
-                    std::uint32_t pedigreeNumber, const std::string& familyId);
+Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,
+                    const std::string& familyId);
 // The same for a subject made elsewhere, which the map keeps.
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
                     std::uint32_t pedigreeNumber, const std::string& familyId);

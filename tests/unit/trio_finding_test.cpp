@@ -47,8 +47,8 @@ void addRecords(PedigreeData& data, const std::string& lines) {
 std::vector<std::string> trioNames(const PedigreeData& data) {
     std::vector<std::string> names;
     for (const Trio& trio : data.trioList.trios)
-        names.push_back(std::string(trio.familyId) + ":" + trio.child->individualId + "(" + trio.father->individualId + "," +
-                        trio.mother->individualId + ")");
+        names.push_back(std::string(trio.familyId) + ":" + trio.child->individualId + "(" + trio.father->individualId +
+                        "," + trio.mother->individualId + ")");
     return names;
 }
 
