@@ -1,8 +1,16 @@
 #include "core/pedigree.h"
 
+#include <stdexcept>
+
 #include "core/report.h"
 
 namespace trivexa {
+
+Subject* PedigreeSubjects::at(std::uint32_t number) const {
+    const auto found = find(number);
+    if (found == end()) throw std::out_of_range("PedigreeSubjects::at");
+    return found->second;
+}
 
 Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
     auto found = subjects.find(subjectNumber);
@@ -10,23 +18,38 @@ Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
     return *found->second;
 }
 
+const Pedigree& PedigreeMap::at(std::uint32_t number) const {
+    const Pedigree* pedigree = find(number);
+    if (!pedigree) throw std::out_of_range("PedigreeMap::at");
+    return *pedigree;
+}
+
+Pedigree& PedigreeMap::pedigreeFor(std::uint32_t number, const std::string& familyId) {
+    while (slots_.size() < number) slots_.emplace_back(0, std::string());
+    Pedigree& pedigree = slots_[number - 1];
+    if (pedigree.number == 0) {
+        pedigree.number = number;
+        pedigree.familyId = familyId;
+        ++size_;
+    }
+    return pedigree;
+}
+
+Subject& PedigreeMap::newSubject(bool interactionMode, std::uint32_t fatherNumber, std::uint32_t motherNumber,
+                                 std::int32_t sex, bool affected, const std::string& individualId) {
+    if (interactionMode) return twoSnpSubjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
+    return oneSnpSubjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
+}
+
+Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,
+                    const std::string& familyId) {
+    pedigrees.pedigreeFor(pedigreeNumber, familyId).subjects.put(subjectNumber, &subject);
+    return subject;
+}
+
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
                     std::uint32_t pedigreeNumber, const std::string& familyId) {
-    // The records of a family usually follow each other and number their subjects upwards, so the
-    // family is most often the last one and the subject goes to the end: both are found without a
-    // search then.
-    Pedigree* pedigree;
-    if (!pedigrees.empty() && pedigrees.rbegin()->first == pedigreeNumber) pedigree = &pedigrees.rbegin()->second;
-    else if (pedigrees.empty() || pedigrees.rbegin()->first < pedigreeNumber)
-        pedigree = &pedigrees.emplace_hint(pedigrees.end(), pedigreeNumber, Pedigree(pedigreeNumber, familyId))->second;
-    else pedigree = &pedigrees.try_emplace(pedigreeNumber, pedigreeNumber, familyId).first->second;
-    Subject* stored = subject.get();
-    pedigree->owned.push_back(std::move(subject));
-    auto& subjects = pedigree->subjects;
-    if (subjects.empty() || subjects.rbegin()->first < subjectNumber)
-        subjects.emplace_hint(subjects.end(), subjectNumber, stored);
-    else subjects[subjectNumber] = stored;
-    return *stored;
+    return addSubject(pedigrees, subjectNumber, pedigrees.keep(std::move(subject)), pedigreeNumber, familyId);
 }
 
 }  // namespace trivexa

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/subject.h"
@@ -27,10 +28,10 @@ struct TrioInfo {
 // One case with its two parents and its pseudocontrols.
 class Trio {
 public:
-    Trio(std::string familyId, Subject& father, Subject& mother, Subject& child)
-        : familyId(std::move(familyId)), father(&father), mother(&mother), child(&child) {}
+    Trio(std::string_view familyId, Subject& father, Subject& mother, Subject& child)
+        : familyId(familyId), father(&father), mother(&mother), child(&child) {}
 
-    std::string familyId;
+    std::string_view familyId;                             // the pedigree's, which outlives the trio
     Subject* father;                                       // owned by the pedigree
     Subject* mother;                                       // owned by the pedigree
     Subject* child;                                        // the case, owned by the pedigree

@@ -83,12 +83,11 @@ void readFamilyFile(PedigreeData& data) {
             const bool isAffected = isAffectedCode(fields[kPhenotype]);
             if (isAffected) ++affected;
 
-            std::unique_ptr<Subject> subject = makeSubject(interactionMode(data.options), fatherNumber, motherNumber,
-                                                           sex, isAffected, fields[kIndividualId]);
+            Subject& subject = data.pedigrees.newSubject(interactionMode(data.options), fatherNumber, motherNumber, sex,
+                                                         isAffected, fields[kIndividualId]);
             // The record's position is the position of its code in every block of the input .bed.
-            subject->recordIndex = std::uint32_t(data.subjectList.size());
-            data.subjectList.push_back(
-                &addSubject(data.pedigrees, subjectNumber, std::move(subject), pedigreeNumber, familyId));
+            subject.recordIndex = std::uint32_t(data.subjectList.size());
+            data.subjectList.push_back(&addSubject(data.pedigrees, subjectNumber, subject, pedigreeNumber, familyId));
 
             ++subjects;
             if (sex == 1) ++males;

@@ -131,6 +131,31 @@ TEST(InputTables, RepeatedRecordReplacesTheFirstInItsPedigreeButBothStayInFileOr
     EXPECT_EQ(data->subjectList[0]->sex, 1);
 }
 
+TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrderOfRecords) {
+    // Families interleaved, the later one first, and a record repeating a key between two others.
+    PedigreeMap pedigrees;
+    std::vector<Subject*> added;
+    for (const auto& [subject, pedigree] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}}) {
+        Subject& made = pedigrees.newSubject(false, 0, 0, 1, false, std::to_string(added.size()));
+        added.push_back(
+            &addSubject(pedigrees, subject, made, pedigree, std::string(1, 'F').append(std::to_string(pedigree))));
+    }
+    EXPECT_EQ(pedigrees.size(), 2u);
+    EXPECT_EQ(pedigrees.count(1) + pedigrees.count(3) + pedigrees.count(5), 0u);
+    std::vector<std::string> walk;
+    for (const auto& [number, pedigree] : pedigrees) {
+        std::string text = std::to_string(number).append(pedigree.familyId).append(1, ':');
+        for (const auto& [subjectNumber, subject] : pedigree.subjects)
+            text.append(1, ' ').append(std::to_string(subjectNumber)).append(1, '=').append(subject->individualId);
+        walk.push_back(text);
+    }
+    EXPECT_EQ(walk, (std::vector<std::string>{"2F2: 1=6 2=2 5=4 8=3", "4F4: 3=5 9=0"}));
+    // The replaced subject lives on.
+    EXPECT_EQ(added[1]->individualId, "1");
+    EXPECT_EQ(pedigrees.at(2).subjects.count(7), 0u);
+}
+
 TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
     TempDir dir;
     auto data = readInputs(dir, {"F 1 0 0 1 1\nF 2 0 0 2 2\n", "", "", true});

@@ -47,8 +47,8 @@ void addRecords(PedigreeData& data, const std::string& lines) {
 std::vector<std::string> trioNames(const PedigreeData& data) {
     std::vector<std::string> names;
     for (const Trio& trio : data.trioList.trios)
-        names.push_back(trio.familyId + ":" + trio.child->individualId + "(" + trio.father->individualId + "," +
-                        trio.mother->individualId + ")");
+        names.push_back(std::string(trio.familyId) + ":" + trio.child->individualId + "(" + trio.father->individualId +
+                        "," + trio.mother->individualId + ")");
     return names;
 }
 
@@ -300,7 +300,7 @@ TEST(TrioFindingStats, ReplacedRecordsAndAbsentParentsDoNotCount) {
 
 TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
     PedigreeMap pedigrees;
-    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.emplace_hint(pedigrees.end(), p, Pedigree(p, "F"));
+    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.pedigreeFor(p, "F");
     testing::internal::CaptureStdout();
     reportPedigreeStats(pedigrees);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
