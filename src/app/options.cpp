@@ -179,9 +179,9 @@ Options readOptions(int argc, const char* const* argv) {
         if (argc >= 3) options.parameterFileName = argv[2];
         // A directory opens but holds no text; a NUL byte would cut names that the overwrite check
         // compares uncut. Neither is a parameter file.
-        std::ifstream file(options.parameterFileName);
+        std::ifstream file;
         std::ostringstream content;
-        const bool opened = file.is_open() && !isDirectory(options.parameterFileName);
+        const bool opened = openInputFile(file, options.parameterFileName);
         if (opened) content << file.rdbuf();
         if (!opened || content.str().find('\0') != std::string::npos) {
             printBanner();

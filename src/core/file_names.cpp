@@ -80,9 +80,10 @@ bool sameFile(const std::string& a, const std::string& b) {
     return resolvedPath(a) == resolvedPath(b);
 }
 
-bool isDirectory(const std::string& name) {
+bool openInputFile(std::ifstream& in, const std::string& name, std::ios::openmode mode) {
+    in.open(name, mode);
     std::error_code error;
-    return std::filesystem::is_directory(name, error);
+    return in.is_open() && !std::filesystem::is_directory(name, error);
 }
 
 }  // namespace trivexa

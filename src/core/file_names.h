@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ OutputFileSet outputFileSet(const std::string& outputFileName);
 // canonical absolute paths are equal.
 bool sameFile(const std::string& a, const std::string& b);
 
-// True when the name is a directory (links followed): such an input opens, but cannot be read as a file.
-bool isDirectory(const std::string& name);
+// Opens an input file for reading; false when it cannot be opened or is a directory (links
+// followed), which the library opens but which holds no file to read.
+bool openInputFile(std::ifstream& in, const std::string& name, std::ios::openmode mode = std::ios::in);
 
 }  // namespace trivexa

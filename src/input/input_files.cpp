@@ -51,8 +51,7 @@ void readInputFiles(PedigreeData& data) {
 
     // A name ending in .bed (any letter case) is the genotype file itself; any other name is the
     // prefix of the file set.
-    data.bedInput.open(files.genotypeFileName, std::ios::in | std::ios::binary);
-    if (!data.bedInput.is_open() || isDirectory(files.genotypeFileName))
+    if (!openInputFile(data.bedInput, files.genotypeFileName, std::ios::in | std::ios::binary))
         fail("\nCannot read binary genotype file: " + files.genotypeFileName + "!\n");
     char header[3];
     data.bedInput.read(header, 3);
@@ -69,8 +68,7 @@ void readInputFiles(PedigreeData& data) {
         exitWithError();
     }
 
-    data.famInput.open(files.familyFileName);
-    if (!data.famInput.is_open() || isDirectory(files.familyFileName))
+    if (!openInputFile(data.famInput, files.familyFileName))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
     readSnpFile(data);

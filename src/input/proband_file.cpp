@@ -11,8 +11,8 @@ namespace trivexa {
 
 void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
-    std::ifstream in(probandFileName);
-    if (!in.is_open() || isDirectory(probandFileName)) fail("Proband file " + probandFileName + " not found!\n");
+    std::ifstream in;
+    if (!openInputFile(in, probandFileName)) fail("Proband file " + probandFileName + " not found!\n");
 
     FieldReader reader(in);
     std::string familyId;

@@ -94,8 +94,8 @@ private:
 // names when an info file with genotype columns needs them, and has its chromosome tested.
 void readSnpFile(PedigreeData& data) {
     const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
-    std::ifstream in(mapFileName);
-    if (!in.is_open() || isDirectory(mapFileName)) fail("\nCannot read SNP file: " + mapFileName + "!\n");
+    std::ifstream in;
+    if (!openInputFile(in, mapFileName)) fail("\nCannot read SNP file: " + mapFileName + "!\n");
 
     const std::string outputMapFileName = outputFileSet(data.options.outputFileName).mapFileName;
     std::ofstream out;
