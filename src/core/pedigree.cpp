@@ -47,9 +47,4 @@ Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject
     return subject;
 }
 
-Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
-                    std::uint32_t pedigreeNumber, const std::string& familyId) {
-    return addSubject(pedigrees, subjectNumber, pedigrees.keep(std::move(subject)), pedigreeNumber, familyId);
-}
-
 }  // namespace trivexa

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,26 +139,17 @@ public:
     // A new family-file subject of the run's kind (two-SNP subjects in an interaction run).
     Subject& newSubject(bool interactionMode, std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
                         bool affected, const std::string& individualId);
-    // Keeps a subject made elsewhere for the map's lifetime.
-    Subject& keep(std::unique_ptr<Subject> subject) {
-        kept_.push_back(std::move(subject));
-        return *kept_.back();
-    }
 
 private:
     std::deque<Pedigree> slots_;
     std::size_t size_ = 0;
     std::deque<SubjectOneSnp> oneSnpSubjects_;
     std::deque<SubjectTwoSnps> twoSnpSubjects_;
-    std::vector<std::unique_ptr<Subject>> kept_;
 };
 
 // Puts `subject` (one of the map's subjects) into pedigree `pedigreeNumber`, creating that pedigree (with
 // `familyId`) on first use; replaces any subject stored there under `subjectNumber`. Returns the subject.
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,
                     const std::string& familyId);
-// The same for a subject made elsewhere, which the map keeps.
-Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, std::unique_ptr<Subject> subject,
-                    std::uint32_t pedigreeNumber, const std::string& familyId);
 
 }  // namespace trivexa

@@ -38,8 +38,12 @@ void addRecords(PedigreeData& data, const std::string& lines) {
         const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
         const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, fa));
         const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, mo));
-        auto made = makeSubject(false, father, mother, sex == "1" ? 1 : sex == "2" ? 2 : 0, phen == "2", iid);
-        data.subjectList.push_back(&addSubject(data.pedigrees, subject, std::move(made), pedigree, fid));
+        Subject& made = data.pedigrees.newSubject(false, father, mother,
+                                                  sex == "1"   ? 1
+                                                  : sex == "2" ? 2
+                                                               : 0,
+                                                  phen == "2", iid);
+        data.subjectList.push_back(&addSubject(data.pedigrees, subject, made, pedigree, fid));
     }
 }
 
@@ -279,7 +283,7 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
             for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
                 ++subject;
-                addSubject(pedigrees, subject, makeSubject(false, 0, 0, 1, false, "s"), p + 1, "F");
+                addSubject(pedigrees, subject, pedigrees.newSubject(false, 0, 0, 1, false, "s"), p + 1, "F");
             }
         testing::internal::CaptureStdout();
         reportPedigreeStats(pedigrees);
