@@ -2,7 +2,7 @@
 // NUL byte is refused.
 #include <cstring>
 
-#include "app/options.h"
+#include "app/option_reading.h"
 #include "harness.h"
 
 using namespace trivexa;

@@ -3,7 +3,7 @@
 // then in.bim, in.fam, in.bed, pro.txt and pf.txt; a part that is absent leaves its file absent.
 // Every run ends with status 0 or 1, changes none of its input files, and after a complete run its
 // output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
-#include "app/options.h"
+#include "app/option_reading.h"
 #include "app/run.h"
 #include "core/file_names.h"
 #include "core/report.h"

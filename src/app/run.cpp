@@ -3,7 +3,8 @@
 #include <ctime>
 #include <memory>
 
-#include "app/options.h"
+#include "app/option_reading.h"
+#include "app/run_texts.h"
 #include "app/run_checks.h"
 #include "core/file_names.h"
 #include "core/output_files.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/options.h"
+#include "app/option_reading.h"
 
 namespace trivexa {
 

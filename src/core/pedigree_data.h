@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "core/option_record.h"
 #include "core/pedigree.h"
 #include "core/trio.h"
 

@@ -54,9 +54,4 @@ std::string formatFloat(double number);
 // The decimal digits of `number`.
 std::string toString(std::uint32_t number);
 
-void printBanner();
-void printUsage();
-// "1 hour, 1 minute and 1 second" and the like for a number of whole seconds.
-std::string runTimeText(double seconds);
-
 }  // namespace trivexa

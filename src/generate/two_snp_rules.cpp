@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/options.h"
+#include "core/option_record.h"
 #include "core/report.h"
 #include "generate/one_snp_rules.h"
 #include "generate/two_snp_rules.h"

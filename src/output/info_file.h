@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/options.h"
+#include "core/option_record.h"
 #include "core/trio.h"
 
 namespace trivexa {

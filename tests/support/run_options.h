@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/options.h"
+#include "core/option_record.h"
 
 namespace trivexa {
 

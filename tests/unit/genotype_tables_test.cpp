@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bed_format.h"
-#include "core/options.h"
+#include "core/option_record.h"
 #include "generate/bed_writer.h"
 #include "generate/genotype_tables.h"
 #include "generate/one_snp_rules.h"

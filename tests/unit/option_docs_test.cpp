@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/options.h"
+#include "app/option_reading.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/options.h"
+#include "app/option_reading.h"
+#include "app/run_texts.h"
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"

@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/option_reading.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/run_texts.h"
 #include "core/field_reader.h"
 #include "core/file_names.h"
 #include "core/output_files.h"

@@ -1,4 +1,4 @@
-#include "core/options.h"
+#include "core/option_record.h"
 
 #include <sched.h>
 
