@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes a simulated family study as a PLINK binary file set, with one causal SNP of known effect.
 
     python3 analysis/simulate_study.py OUT [--seed S] [--trios N] [--chromosomes C]
