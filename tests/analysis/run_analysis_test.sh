@@ -22,7 +22,7 @@ fail() {
     exit 1
 }
 
-command -v python3 >/dev/null || skip python3
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || skip "Python 3 with numpy (python3-numpy)"
 command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
 Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
     >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
@@ -37,7 +37,7 @@ rm -rf "$work"
 mkdir -p "$work/data"
 cd "$work"
 # 600 trios and 240 SNPs on 3 chromosomes; relative risk 2 at one SNP of chromosome 2.
-python3 "$analysis/simulate_study.py" data/study
+"$analysis/simulate_study.py" data/study >/dev/null
 causal=$(awk 'NR == 2 { print $1 }' data/study.truth)
 
 # expect_refusal TEXT COMMAND...: the command ends with status 1 and says TEXT on standard error.
