@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the analysis scripts and the workflow on a simulated study:
 #
-#   run_analysis_test.sh assoc|interaction|refusals|workflow TRIVEXA SOURCE_DIR WORK_DIR
+#   run_analysis_test.sh assoc|interaction|refusals|workflow|convert TRIVEXA SOURCE_DIR WORK_DIR
 #
 # Exits 77 (skipped) when a tool the test needs is not installed.
 set -euo pipefail
@@ -26,11 +26,14 @@ fail() {
 command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
 Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
     >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
-if [[ $mode == assoc || $mode == workflow ]]; then
+if [[ $mode == assoc || $mode == workflow || $mode == convert ]]; then
     command -v plink1.9 >/dev/null || skip plink1.9
 fi
-if [[ $mode == workflow ]]; then
+if [[ $mode == workflow || $mode == convert ]]; then
     command -v snakemake >/dev/null || skip snakemake
+fi
+if [[ $mode == convert ]]; then
+    command -v plink2 >/dev/null || skip plink2
 fi
 
 rm -rf "$work"
@@ -145,6 +148,64 @@ EOF
         fail "the merged pseudocontrols.bim differs"
     for plot in results.manhattan.png results.qq.png; do Rscript "$checks" png "wf/out/$plot"; done
     [[ $(wc -l <wf/out/mendel/mendel.mendel) -gt 1 ]] || fail "the Mendel-error summary lists no error"
+
+    # chr1-style codes are renamed on the way in, and give the same table.
+    sed 's/^/chr/' data/study.bim >chr.bim
+    cp data/study.bed chr.bed
+    cp data/study.fam chr.fam
+    printf 'input: chr\noptions: "-pc3 -xtrio"\noutdir: chr_out\ntrivexa: %s\n' "$trivexa" >chr.yaml
+    snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --configfile chr.yaml --quiet >chr.out 2>&1 ||
+        { cat chr.out; fail "snakemake on chr-prefixed codes"; }
+    cmp chr_out/results.tsv single.tsv || fail "chr-prefixed codes gave another table"
+
+    # A config that cannot work stops before any job with one line.
+    refusals=(
+        "unknown config key 'chromosome'|input: chr\noutdir: x\nchromosome: [1]"
+        "the config has no 'outdir'|input: chr"
+        "input: found neither nothere.bed nor nothere.pgen|input: nothere\noutdir: x"
+        "the tool '/no/trivexa' was not found|input: chr\noutdir: x\ntrivexa: /no/trivexa"
+        "chromosomes: 7 not among the analysed chromosomes|input: chr\noutdir: x\nchromosomes: [7]"
+        "pedigree: a VCF or BCF holds no families|input: some.vcf\noutdir: x"
+        "options: -info is set by the workflow|input: chr\noutdir: x\noptions: -info x"
+        "holds no autosomal SNP|input: onlyy\noutdir: x"
+    )
+    touch some.vcf
+    awk '{ $1 = "Y"; print }' data/study.bim >onlyy.bim
+    cp data/study.bed onlyy.bed
+    cp data/study.fam onlyy.fam
+    for row in "${refusals[@]}"; do
+        text=${row%%|*}
+        printf "${row#*|}\n" >refused.yaml
+        status=0
+        snakemake -s "$source_dir/workflow/Snakefile" --cores 1 --configfile refused.yaml -n >refused.out 2>&1 ||
+            status=$?
+        [[ $status == 1 ]] || fail "config ${row#*|} ended with status $status, not 1"
+        grep -qF -- "$text" refused.out || fail "config ${row#*|} did not say \"$text\": $(cat refused.out)"
+        [[ $(wc -l <refused.out) == 1 ]] || fail "config ${row#*|} said more than one line: $(cat refused.out)"
+    done
+    ;;
+convert)
+    # The study as VCF (with a pedigree file, one variant without ID), BCF and .pgen gives the table
+    # of the .bed; the variant without ID is named chromosome:position:REF:ALT.
+    "$trivexa" -i data/study.bed -o single -pc3 -xtrio -info single.info -so
+    Rscript "$analysis/trivexa_assoc.R" single single --info single.info >/dev/null
+    plink2 --bfile data/study --export vcf --out vcf_full >/dev/null
+    awk -F'\t' -v OFS='\t' '!/^#/ && !done { $3 = "."; done = 1 } { print }' vcf_full.vcf >study.vcf
+    plink2 --bfile data/study --export bcf --out study >/dev/null
+    plink2 --bfile data/study --make-pgen --out study >/dev/null
+    awk -F'\t' -v OFS='\t' 'NR == 2 { $1 = $2 ":" $3 ":" $5 ":" $4 } { print }' single.tsv >single_noid.tsv
+    for input in study.vcf study.bcf study; do
+        pedigree=$([[ $input == study ]] || echo "pedigree: data/study.fam")
+        printf 'input: %s\n%s\noptions: "-pc3 -xtrio"\noutdir: out_%s\ntrivexa: %s\n' \
+            "$input" "$pedigree" "$input" "$trivexa" >"$input.yaml"
+        snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --configfile "$input.yaml" --quiet \
+            >"$input.out" 2>&1 || { cat "$input.out"; fail "snakemake on $input"; }
+        expected=$([[ $input == study.vcf ]] && echo single_noid.tsv || echo single.tsv)
+        cmp "out_$input/results.tsv" "$expected" || fail "$input gave another table than the .bed"
+        grep -q "biallelic A/C/G/T SNPs only, A1 = ALT and A2 = REF" "out_$input/logs/convert.log" ||
+            fail "the conversion of $input is not reported in its log"
+    done
+    grep -q "1916 of 1916 samples found" out_study.vcf/logs/convert.log || fail "the pedigree's report"
     ;;
 *)
     fail "unknown mode $mode"
