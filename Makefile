@@ -1,14 +1,15 @@
 # Thin wrapper over CMake: `make example` builds the tool alone and runs it on the shipped example,
-# `make test` builds the tool and the tests and runs every test, `make install` installs the tool and
-# its manual page under PREFIX, `make bench` runs the benchmark (`make bench BENCH_FLAGS=--large` adds
-# the large sizes).
+# `make test` builds the tool and the tests and runs every test, `make install` installs the tool, its
+# manual page, the analysis commands and the workflow under PREFIX, `make package` builds a Debian
+# package of the same, `make bench` runs the benchmark (`make bench BENCH_FLAGS=--large` adds the large
+# sizes).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 BENCH_FLAGS ?=
 
-.PHONY: all build example test install bench clean
+.PHONY: all build example test install package bench clean
 
 all: build
 
@@ -32,6 +33,12 @@ install:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target trivexa
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The package installs under /usr; dpkg-shlibdeps (Debian: dpkg-dev) finds its library dependencies.
+package:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target trivexa
+	cd $(BUILD) && cpack -G DEB
 
 bench:
 	bash bench/run_benchmark.sh $(BENCH_FLAGS)
