@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -68,7 +69,9 @@ void readInputFiles(PedigreeData& data) {
         exitWithError();
     }
 
-    if (!openInputFile(data.famInput, files.familyFileName))
+    // Opened here, so that a missing family file is found before the map is read.
+    std::ifstream familyFile;
+    if (!openInputFile(familyFile, files.familyFileName))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
     readSnpFile(data);
@@ -82,7 +85,7 @@ void readInputFiles(PedigreeData& data) {
         reportInfoColumns(interaction ? 2 : data.numberOfSnps, data.options.infoFather, data.options.infoMother);
     }
 
-    readFamilyFile(data);
+    readFamilyFile(data, familyFile);
     checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());
 }
 

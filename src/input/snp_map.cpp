@@ -32,7 +32,7 @@ bool readRecord(FieldReader& reader, MapRecord& fields) {
     return anyFieldRead;
 }
 
-void writeRecord(std::ofstream& out, const MapRecord& fields, std::string& line) {
+void writeRecord(std::ostream& out, const MapRecord& fields, std::string& line) {
     line.clear();
     for (const std::string& field : fields) {
         line += field;
@@ -89,9 +89,6 @@ private:
 };
 }  // namespace
 
-// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
-// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
-// names when an info file with genotype columns needs them, and has its chromosome tested.
 void readSnpFile(PedigreeData& data) {
     const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
     std::ifstream in;
@@ -100,7 +97,15 @@ void readSnpFile(PedigreeData& data) {
     const std::string outputMapFileName = outputFileSet(data.options.outputFileName).mapFileName;
     std::ofstream out;
     createOutputFile(out, outputMapFileName, false);
+    readSnpMap(in, out, data);
+    in.close();
+    closeOutputFile(out, outputMapFileName);
+}
 
+// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
+// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
+// names when an info file with genotype columns needs them, and has its chromosome tested.
+void readSnpMap(std::istream& in, std::ostream& out, PedigreeData& data) {
     const bool interaction = interactionMode(data.options);
     const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
     InteractionChoice choice(data.options);
@@ -130,9 +135,6 @@ void readSnpFile(PedigreeData& data) {
         data.interactionSnp1 = choice.number1;
         data.interactionSnp2 = choice.number2;
     }
-
-    in.close();
-    closeOutputFile(out, outputMapFileName);
 }
 
 }  // namespace trivexa
