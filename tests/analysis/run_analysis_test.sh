@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the analysis scripts and the workflow on a simulated study:
 #
-#   run_analysis_test.sh assoc|interaction|refusals|workflow|convert TRIVEXA SOURCE_DIR WORK_DIR
+#   run_analysis_test.sh assoc|interaction|refusals|workflow|convert|chrx TRIVEXA SOURCE_DIR WORK_DIR
 #
 # Exits 77 (skipped) when a tool the test needs is not installed.
 set -euo pipefail
@@ -26,10 +26,10 @@ fail() {
 command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
 Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
     >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
-if [[ $mode == assoc || $mode == workflow || $mode == convert ]]; then
+if [[ $mode == assoc || $mode == workflow || $mode == convert || $mode == chrx ]]; then
     command -v plink1.9 >/dev/null || skip plink1.9
 fi
-if [[ $mode == workflow || $mode == convert ]]; then
+if [[ $mode == workflow || $mode == convert || $mode == chrx ]]; then
     command -v snakemake >/dev/null || skip snakemake
 fi
 if [[ $mode == convert ]]; then
@@ -206,6 +206,23 @@ convert)
             fail "the conversion of $input is not reported in its log"
     done
     grep -q "1916 of 1916 samples found" out_study.vcf/logs/convert.log || fail "the pedigree's report"
+    ;;
+chrx)
+    # Chromosome X: sons hemizygous, a causal X SNP. The chi-square equals plink1.9's TDT at every SNP,
+    # chromosome 23 included; the causal X SNP is found; the workflow's X job gives the same table.
+    "$analysis/simulate_study.py" data/xstudy --trios 2000 --x-snps 40 >/dev/null
+    causal_x=$(awk '$2 == 23 { print $1 }' data/xstudy.truth)
+    "$trivexa" -i data/xstudy.bed -o xpc -pc3 -xtrio -chrx -info xpc.info -so
+    plink1.9 --bfile data/xstudy --tdt --keep-allele-order --out xtdt >/dev/null
+    Rscript "$analysis/trivexa_assoc.R" xpc xassoc --info xpc.info >/dev/null
+    [[ $(awk -F'\t' '$2 == 23' xassoc.tsv | wc -l) == 40 ]] || fail "the table lacks the X SNPs"
+    Rscript "$checks" assoc xassoc.tsv xtdt.tdt data/xstudy.bim "$causal_x" 2
+    printf 'input: data/xstudy\noptions: "-pc3 -xtrio"\noutdir: xwf\nchrx: true\ntrivexa: %s\n' "$trivexa" >x.yaml
+    snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --configfile x.yaml --quiet >x.out 2>&1 ||
+        { cat x.out; fail "snakemake with chrx"; }
+    [[ -f xwf/chr/chrX_pc.log ]] && grep -q "^Chromosome X allowed" xwf/chr/chrX_pc.log ||
+        fail "the X job did not run the tool with -chrx"
+    cmp xwf/results.tsv xassoc.tsv || fail "the workflow's table with X differs from the single run's"
     ;;
 *)
     fail "unknown mode $mode"
