@@ -13,28 +13,14 @@ work=$4
 analysis=$source_dir/analysis
 checks=$source_dir/tests/analysis/checks.R
 
-skip() {
-    echo "SKIPPED: $* is not installed"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
+source "$source_dir/tests/analysis/helpers.sh"
 
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || skip "Python 3 with numpy (python3-numpy)"
-command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
-Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
-    >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
-if [[ $mode == assoc || $mode == workflow || $mode == convert || $mode == chrx ]]; then
-    command -v plink1.9 >/dev/null || skip plink1.9
-fi
-if [[ $mode == workflow || $mode == convert || $mode == chrx ]]; then
-    command -v snakemake >/dev/null || skip snakemake
-fi
-if [[ $mode == convert ]]; then
-    command -v plink2 >/dev/null || skip plink2
-fi
+need numpy R
+case $mode in
+assoc) need plink1.9 ;;
+workflow | chrx) need plink1.9 snakemake ;;
+convert) need plink1.9 snakemake plink2 ;;
+esac
 
 rm -rf "$work"
 mkdir -p "$work/data"

@@ -14,25 +14,8 @@ trivexa=$(realpath "$1")
 source_dir=$(realpath "$2")
 work=$3
 
-skip() {
-    echo "SKIPPED: $* is not installed"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-for daemon in slurmctld slurmd munged; do
-    command -v "$daemon" >/dev/null || [[ -x /usr/sbin/$daemon ]] ||
-        skip "$daemon (Debian: slurm-wlm and munge)"
-done
-for client in sbatch squeue scontrol scancel; do command -v "$client" >/dev/null || skip "$client (slurm-client)"; done
-command -v snakemake >/dev/null || skip snakemake
-command -v plink1.9 >/dev/null || skip plink1.9
-command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
-Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
-    >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || skip "Python 3 with numpy (python3-numpy)"
+source "$source_dir/tests/analysis/helpers.sh"
+need slurmctld slurmd munged sbatch squeue scontrol scancel sinfo snakemake plink1.9 R numpy
 export PATH=$PATH:/usr/sbin
 
 rm -rf "$work"

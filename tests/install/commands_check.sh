@@ -7,20 +7,8 @@ set -euo pipefail
 build=$1
 cmake=${2:-cmake}
 
-skip() {
-    echo "SKIPPED: $* is not installed"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
-Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
-    >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || skip "Python 3 with numpy (python3-numpy)"
-command -v snakemake >/dev/null || skip snakemake
-command -v plink1.9 >/dev/null || skip plink1.9
+source "$(dirname "$0")/../analysis/helpers.sh"
+need R numpy snakemake plink1.9
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trivexa-commands-XXXXXX")
 trap 'rm -rf "$work"' EXIT
