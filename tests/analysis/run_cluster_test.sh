@@ -44,13 +44,14 @@ stop_cluster() {
 }
 trap stop_cluster EXIT
 
-# munge: a key of its own; the socket folder must be reachable by all, the key private.
+# munge: a key of its own, private. munged wants every folder above its socket open to all; --force
+# lets it run in a private folder too (a mktemp one), where the test's own user reaches it.
 mkdir -p munge/key slurm/state slurm/spool
 chmod 755 munge
 chmod 700 munge/key
 head -c 1024 /dev/urandom >munge/key/munge.key
 chmod 600 munge/key/munge.key
-munged -F --socket="$work/munge/socket" --key-file="$work/munge/key/munge.key" \
+munged -F --force --socket="$work/munge/socket" --key-file="$work/munge/key/munge.key" \
     --log-file="$work/munge/munged.log" --pid-file="$work/munge/munged.pid" \
     --seed-file="$work/munge/munged.seed" >munge/munged.out 2>&1 &
 pids+=($!)
