@@ -150,7 +150,7 @@ EOF
         "the config has no 'outdir'|input: chr"
         "input: found neither nothere.bed nor nothere.pgen|input: nothere\noutdir: x"
         "the tool '/no/trivexa' was not found|input: chr\noutdir: x\ntrivexa: /no/trivexa"
-        "chromosomes: 7 not among the analysed chromosomes|input: chr\noutdir: x\nchromosomes: [7]"
+        "chromosomes: 7 not among the chromosomes of chr.bim that can be analysed (1, 2, 3)|input: chr\noutdir: x\nchromosomes: [7]"
         "pedigree: a VCF or BCF holds no families|input: some.vcf\noutdir: x"
         "options: -info is set by the workflow|input: chr\noutdir: x\noptions: -info x"
         "holds no autosomal SNP|input: onlyy\noutdir: x"
