@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <fstream>
 
+#include "core/bed_format.h"
 #include "core/output_files.h"
 #include "core/report.h"
 
@@ -36,20 +37,17 @@ AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t
     return names;
 }
 
-void collectInfoGenotypes(Trio& trio, std::int32_t snp) {
-    auto append = [snp](std::vector<Genotype>& list, const Subject& subject) {
-        list.push_back(subject.getGenotype(snp));
-    };
+void collectInfoCodes(Trio& trio, TrioCodes codes, std::span<const unsigned char> pseudocontrolCodes) {
     if (!trio.info) {
         trio.info = std::make_unique<TrioInfo>();
-        trio.info->pseudocontrols.resize(trio.pseudocontrols.size());
+        trio.info->pseudocontrols.resize(trio.pseudocontrolTotal);
     }
     TrioInfo& info = *trio.info;
-    append(info.father, *trio.father);
-    append(info.mother, *trio.mother);
-    append(info.child, *trio.child);
-    for (std::size_t k = 0; k < trio.pseudocontrols.size(); ++k)
-        append(info.pseudocontrols[k], *trio.pseudocontrols[k]);
+    info.father.push_back(genotypeFromCode(codes.father));
+    info.mother.push_back(genotypeFromCode(codes.mother));
+    info.child.push_back(genotypeFromCode(codes.child));
+    for (std::size_t k = 0; k < info.pseudocontrols.size() && k < pseudocontrolCodes.size(); ++k)
+        info.pseudocontrols[k].push_back(genotypeFromCode(pseudocontrolCodes[k]));
 }
 
 void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options) {

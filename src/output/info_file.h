@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,9 @@ void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const
 // the two pairs of every genotype block are named after their own SNPs.
 AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2);
 
-// Appends the genotypes of selector `snp` of every member of `trio` to its info lists.
-void collectInfoGenotypes(Trio& trio, std::int32_t snp);
+// Appends the genotypes of one SNP of `trio` to its info lists, from their 2-bit codes: those of its
+// father, mother and case, then `pseudocontrolCodes`, one per pseudocontrol in order.
+void collectInfoCodes(Trio& trio, TrioCodes codes, std::span<const unsigned char> pseudocontrolCodes);
 // The info lines of one trio: the case's, then one per pseudocontrol.
 void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options);
 // Writes the info file named in the options, the trios in order.
