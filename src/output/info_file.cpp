@@ -31,9 +31,8 @@ void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const
 AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2) {
     AlleleNames names;
     const std::uint32_t inFileOrder[2] = {std::min(snpNumber1, snpNumber2), std::max(snpNumber1, snpNumber2)};
-    for (std::uint32_t selector = 1; selector <= 2; ++selector)
-        if (const auto snp = alleleNames.find(inFileOrder[selector - 1]); snp != alleleNames.end())
-            names[selector] = snp->second;
+    for (std::uint32_t pair = 1; pair <= 2; ++pair)
+        if (const auto snp = alleleNames.find(inFileOrder[pair - 1]); snp != alleleNames.end()) names[pair] = snp->second;
     return names;
 }
 
@@ -67,12 +66,12 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
     out << '\n';
 
     // Under CEPG the pseudocontrols after the first group stand for the trio with its parents exchanged.
-    const std::size_t pseudocontrols = trio.pseudocontrols.size();
+    const std::size_t pseudocontrols = trio.pseudocontrolTotal;
     const std::size_t unexchanged =
         options.cepg ? std::min<std::size_t>(options.pseudocontrolsPerTrio, pseudocontrols) : pseudocontrols;
     for (std::size_t k = 0; k < pseudocontrols; ++k) {
         const bool exchanged = k >= unexchanged;
-        out << trio.familyId << ' ' << trio.pseudocontrols[k]->individualId << idColumns;
+        out << trio.familyId << ' ' << pseudocontrolId(*trio.child, std::uint32_t(k + 1)) << idColumns;
         if (infoFather) writeInfoGenotypes(out, alleleNames, exchanged ? info.mother : info.father);
         if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? info.father : info.mother);
         if (genotypeColumns)

@@ -21,7 +21,7 @@ AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpN
 void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<Genotype>& genotypes);
 
 // The allele names of an interaction run's info file: entry 1 holds the names of the interaction SNP
-// that comes first in the SNP map (stored under selector 1), entry 2 those of the other one, so that
+// that comes first in the SNP map (the first output block), entry 2 those of the other one, so that
 // the two pairs of every genotype block are named after their own SNPs.
 AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2);
 

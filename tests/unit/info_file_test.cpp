@@ -24,7 +24,7 @@ AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp
 
 // One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
 // through collectInfoCodes, SNP by SNP, as the driver does.
-struct InfoTrio : TrioFixture<SubjectOneSnp> {
+struct InfoTrio : TrioFixture {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
              const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
         : TrioFixture(std::uint32_t(pseudocontrolCodes.size())) {
@@ -91,7 +91,7 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
 }
 
 TEST(InfoFileLines, InteractionPairsAreCollectedSnpBySnpAndNamedAfterTheirSnps) {
-    TrioFixture<SubjectTwoSnps> fixture(31);
+    TrioFixture fixture(31);
     Trio& trio = fixture.trio;
     trio.setId = 2;
     // Father 0 / 3, mother 2 / 2, case 2 / 3; every pseudocontrol 0 / missing.
@@ -100,7 +100,7 @@ TEST(InfoFileLines, InteractionPairsAreCollectedSnpBySnpAndNamedAfterTheirSnps) 
     ASSERT_TRUE(trio.info);
     EXPECT_EQ(trio.info->father, (std::vector<Genotype>{{false, false}, {true, true}}));
 
-    // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
+    // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with the first pair.
     AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
     const AlleleNames pair = interactionAlleleNames(map, 7, 3);
     std::ostringstream out;
