@@ -43,7 +43,7 @@ void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& 
                               codeAt(block, records[t].child)};
         const unsigned word = table.words[tripleIndex(codes.father, codes.mother, codes.child)];
         for (std::size_t k = 0; k < pseudocontrols; ++k)
-            pseudocontrolCodes[k] = static_cast<unsigned char>((word >> (2 * (k + 1))) & 3u);
+            pseudocontrolCodes[k] = static_cast<unsigned char>(codesIn(word, unsigned(k + 1), 1));
         collectInfoCodes(trios[t], codes, {pseudocontrolCodes, pseudocontrols});
     }
 }
