@@ -19,6 +19,9 @@ struct Options {
     std::uint32_t pseudocontrolsPerTrio = 1;
     bool cepg = false;
     bool allowExtraTrios = false;
+    // "-chrx": chromosome X SNPs are taken, with their own rules, and its pseudo-autosomal region as
+    // autosomal.
+    bool allowChromosomeX = false;
     std::string infoFileName;
     bool infoFather = false;
     bool infoMother = false;

@@ -32,15 +32,16 @@ namespace {
 // The input .bed ended before a block that is needed.
 [[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
 
-// Collects the info genotypes of one block: the codes of every trio's members and, from the run's table,
-// its pseudocontrols' codes, as the kernel writes them.
-void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& records, const OneSnpTable& table,
-                      const unsigned char* block) {
+// Collects the info genotypes of one block: the codes of every trio's members and, from the trio's table
+// at this SNP, its pseudocontrols' codes, as the kernel writes them.
+void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& records, const RuleTables& tables,
+                      bool chromosomeX, const unsigned char* block) {
     unsigned char pseudocontrolCodes[8];
-    const std::size_t pseudocontrols = table.codesPerTrio - 1;
+    const std::size_t pseudocontrols = tables.codesPerTrio() - 1;
     for (std::size_t t = 0; t < trios.size(); ++t) {
         const TrioCodes codes{codeAt(block, records[t].father), codeAt(block, records[t].mother),
                               codeAt(block, records[t].child)};
+        const OneSnpTable& table = tables[chromosomeX ? records[t].xRule : Inheritance::Autosomal];
         const unsigned word = table.words[tripleIndex(codes.father, codes.mother, codes.child)];
         for (std::size_t k = 0; k < pseudocontrols; ++k)
             pseudocontrolCodes[k] = static_cast<unsigned char>(codesIn(word, unsigned(k + 1), 1));
@@ -51,7 +52,8 @@ void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& 
 // The driver of a single-SNP run: worker threads turn chunks of whole input blocks into output blocks
 // with the kernel, and the output blocks are written in SNP order (generate/block_pipeline.h). A short
 // input ends the run after the output of every complete block before the first incomplete one. The
-// info genotypes are collected in SNP order as each chunk is written.
+// info genotypes are collected in SNP order as each chunk is written. Each SNP takes the autosomal
+// table or, on chromosome X, every trio its table of X.
 void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     const std::size_t blockSize = bedBlockSize(data.subjectList.size());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
@@ -59,14 +61,16 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
 
     std::vector<Trio>& trios = data.trioList.trios;
     const bool collectInfo = infoHasGenotypeColumns(data.options);
-    const OneSnpTable table = makeOneSnpTable(data.options.pseudocontrolsPerTrio, data.options.cepg);
+    const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
+    const SnpRanges& chromosomeX = data.chromosomeXSnps;
 
     // A family-file subject's code sits at its record's position in every block.
     std::vector<TrioRecords> records;
     records.reserve(trios.size());
     for (const Trio& trio : trios)
-        records.push_back({trio.father->recordIndex, trio.mother->recordIndex, trio.child->recordIndex});
-    const OneSnpKernel kernel(table, records, blockSize);
+        records.push_back({trio.father->recordIndex, trio.mother->recordIndex, trio.child->recordIndex,
+                           inheritanceOf(true, trio.child->sex)});
+    const OneSnpKernel kernel(tables, records, blockSize, !chromosomeX.empty());
 
     ProgressLine progress(data.numberOfSnps);
     BlockPipeline pipeline;
@@ -75,12 +79,18 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     pipeline.inputSlack = OneSnpKernel::kInputSlack;
     pipeline.threads = workerThreads(data.options);
     pipeline.scratchSize = kernel.scratchSize();
-    pipeline.transform = [&kernel](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
-        kernel.run(block, out, scratch);
+    // Block `index` (from 0) is SNP number index + 1.
+    pipeline.transform = [&kernel, &chromosomeX](std::uint64_t index, const unsigned char* block, unsigned char* out,
+                                                 unsigned char* scratch) {
+        kernel.run(block, out, scratch, chromosomeX.contains(std::uint32_t(index + 1)));
     };
     pipeline.afterChunk = [&](const unsigned char* blocks, std::size_t count, std::uint64_t written) {
         if (collectInfo)
-            for (std::size_t b = 0; b < count; ++b) collectBlockInfo(trios, records, table, blocks + b * blockSize);
+            for (std::size_t b = 0; b < count; ++b) {
+                const std::uint64_t snp = written - count + b + 1;
+                collectBlockInfo(trios, records, tables, chromosomeX.contains(std::uint32_t(snp)),
+                                 blocks + b * blockSize);
+            }
         progress.update(written);
     };
     const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
@@ -149,6 +159,9 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
     if (blockSize == 0) return;
     const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(data, blockSize);
     const bool collectInfo = infoHasGenotypeColumns(data.options);
+    // The blocks' SNPs in file order, each on chromosome X or not.
+    const bool firstOnX = data.chromosomeXSnps.contains(std::min(data.interactionSnp1, data.interactionSnp2));
+    const bool secondOnX = data.chromosomeXSnps.contains(std::max(data.interactionSnp1, data.interactionSnp2));
 
     std::vector<Trio>& trios = data.trioList.trios;
     std::ostringstream secondBlock;
@@ -161,7 +174,9 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
     for (Trio& trio : trios) {
         const TrioCodes codes1 = codesAt(blocks[0], trio);
         const TrioCodes codes2 = codesAt(blocks[1], trio);
-        const TwoSnpPseudocontrols pseudocontrols = twoSnpPseudocontrols(codes1, codes2, data.options.cepg);
+        const TwoSnpPseudocontrols pseudocontrols =
+            twoSnpPseudocontrols(codes1, codes2, data.options.cepg, inheritanceOf(firstOnX, trio.child->sex),
+                                 inheritanceOf(secondOnX, trio.child->sex));
         first.appendCode(codes1.child);
         second.appendCode(codes2.child);
         for (std::size_t k = 0; k < pseudocontrols.count; ++k) {

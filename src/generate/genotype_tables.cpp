@@ -7,14 +7,14 @@
 
 namespace trivexa {
 
-OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
+OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg, Inheritance rule) {
     OneSnpTable table;
     for (unsigned father = 0; father < 4; ++father)
         for (unsigned mother = 0; mother < 4; ++mother)
             for (unsigned child = 0; child < 4; ++child) {
                 const std::vector<Genotype> list =
                     pseudoGenotypes(pseudocontrolsPerTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
-                                    genotypeFromCode(child));
+                                    genotypeFromCode(child), rule);
                 std::uint64_t word = child;
                 for (std::size_t k = 0; k < list.size(); ++k) word |= placeCodes(codeOf(list[k]), unsigned(k + 1));
                 table.words[tripleIndex(father, mother, child)] = std::uint16_t(word);
@@ -23,7 +23,27 @@ OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
     return table;
 }
 
+RuleTables::RuleTables(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
+    for (const Inheritance rule :
+         {Inheritance::Autosomal, Inheritance::XSon, Inheritance::XDaughter, Inheritance::XUnknownSex})
+        tables[std::size_t(rule)] = makeOneSnpTable(pseudocontrolsPerTrio, cepg, rule);
+}
+
 namespace {
+// The X rules by their place among the nine X pair tables.
+constexpr Inheritance kXRules[3] = {Inheritance::XSon, Inheritance::XDaughter, Inheritance::XUnknownSex};
+constexpr unsigned xRulePlace(Inheritance rule) {
+    return rule == Inheritance::XSon ? 0 : rule == Inheritance::XDaughter ? 1 : 2;
+}
+
+// The 4096 words of pairs of trios with the tables `a` (the first trio) and `b`: a pair's index is the
+// field of its six codes, its word the first trio's word followed by the second's.
+void appendPairWords(std::vector<std::uint32_t>& words, const OneSnpTable& a, const OneSnpTable& b) {
+    for (unsigned index = 0; index < 4096; ++index)
+        words.push_back(std::uint32_t(a.words[codesIn(index, 0, 3)] |
+                                      placeCodes(b.words[codesIn(index, 3, 3)], a.codesPerTrio)));
+}
+
 // The four codes of each possible input byte, one per byte, the first individual first.
 struct CodeSpread {
     std::array<std::array<unsigned char, 4>, 256> codes;
@@ -50,15 +70,23 @@ void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned cha
     for (std::size_t b = 0; b < blockSize; ++b, codes += 4) std::memcpy(codes, kCodeSpread.codes[block[b]].data(), 4);
 }
 
-OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize)
-    : table_(table), trios_(trios.size()), inputBlockSize_(inputBlockSize),
-      outputBlockSize_(::trivexa::outputBlockSize(table, trios.size())), pairWords_(4096) {
+OneSnpKernel::OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize,
+                           bool chromosomeX)
+    : tables_(tables), trios_(trios.size()), inputBlockSize_(inputBlockSize),
+      outputBlockSize_(::trivexa::outputBlockSize(tables[Inheritance::Autosomal], trios.size())) {
     // tripleIndex puts the father's code lowest, as the block does for the first of three records.
     static_assert(tripleIndex(1, 2, 3) == (1 | 2 << 2 | 3 << 4));
-    // A pair's index is the field of its six codes; its word, the first trio's word followed by the second's.
-    for (unsigned index = 0; index < 4096; ++index)
-        pairWords_[index] = std::uint32_t(table.words[codesIn(index, 0, 3)] |
-                                          placeCodes(table.words[codesIn(index, 3, 3)], table.codesPerTrio));
+    pairWords_.reserve(4096);
+    appendPairWords(pairWords_, tables[Inheritance::Autosomal], tables[Inheritance::Autosomal]);
+    if (chromosomeX) {
+        xPairWords_.reserve(9 * 4096);
+        for (const Inheritance a : kXRules)
+            for (const Inheritance b : kXRules) appendPairWords(xPairWords_, tables[a], tables[b]);
+        xOffsets_.reserve(trios.size() / 2);
+        for (std::size_t pair = 0; pair < trios.size() / 2; ++pair)
+            xOffsets_.push_back(std::uint16_t(
+                4096 * (3 * xRulePlace(trios[2 * pair].xRule) + xRulePlace(trios[2 * pair + 1].xRule))));
+    }
 
     for (std::size_t pair = 0; pair < trios.size() / 2; ++pair) {
         const TrioRecords& a = trios[2 * pair];
@@ -77,23 +105,31 @@ OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecor
     spread_ = scattered_.size() * 8 >= inputBlockSize;
 }
 
-template <class Word>
+template <class Word, bool kChromosomeX>
 void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const {
-    const std::uint32_t* pairWords = pairWords_.data();
+    // The word of pair `pair` whose six codes are the field `index`: from the autosomal pair table, or at
+    // an X SNP from the pair's own X pair table.
+    const std::uint32_t* words = kChromosomeX ? xPairWords_.data() : pairWords_.data();
+    const std::uint16_t* offsets = xOffsets_.data();
+    const auto wordOf = [words, offsets](std::uint32_t pair, std::uint64_t index) {
+        if constexpr (kChromosomeX) return Word(words[offsets[pair] + index]);
+        else return Word(words[index]);
+    };
     for (const Run& run : runs_) {
         unsigned char* o = out + std::size_t(run.firstPair) * sizeof(Word);
+        std::uint32_t pair = run.firstPair;
         std::uint64_t position = run.position;
         std::uint32_t left = run.pairs;
         // Four pairs are 24 codes, which one field read holds.
-        for (; left >= 4; left -= 4, position += 24, o += 4 * sizeof(Word)) {
+        for (; left >= 4; left -= 4, position += 24, pair += 4, o += 4 * sizeof(Word)) {
             const std::uint64_t codes = codeFieldAt(block, position);
-            storeCodeField(o, Word(pairWords[codesIn(codes, 0, 6)]));
-            storeCodeField(o + sizeof(Word), Word(pairWords[codesIn(codes, 6, 6)]));
-            storeCodeField(o + 2 * sizeof(Word), Word(pairWords[codesIn(codes, 12, 6)]));
-            storeCodeField(o + 3 * sizeof(Word), Word(pairWords[codesIn(codes, 18, 6)]));
+            storeCodeField(o, wordOf(pair, codesIn(codes, 0, 6)));
+            storeCodeField(o + sizeof(Word), wordOf(pair + 1, codesIn(codes, 6, 6)));
+            storeCodeField(o + 2 * sizeof(Word), wordOf(pair + 2, codesIn(codes, 12, 6)));
+            storeCodeField(o + 3 * sizeof(Word), wordOf(pair + 3, codesIn(codes, 18, 6)));
         }
-        for (; left > 0; --left, position += 6, o += sizeof(Word))
-            storeCodeField(o, Word(pairWords[codesIn(codeFieldAt(block, position), 0, 6)]));
+        for (; left > 0; --left, position += 6, ++pair, o += sizeof(Word))
+            storeCodeField(o, wordOf(pair, codesIn(codeFieldAt(block, position), 0, 6)));
     }
     if (spread_) {
         spreadCodes(block, inputBlockSize_, scratch);
@@ -101,26 +137,35 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
             const std::uint32_t* p = pair.positions;
             const std::uint64_t index = tripleIndex(scratch[p[0]], scratch[p[1]], scratch[p[2]]) |
                                         placeCodes(tripleIndex(scratch[p[3]], scratch[p[4]], scratch[p[5]]), 3);
-            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), Word(pairWords[index]));
+            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), wordOf(pair.pair, index));
         }
     } else {
-        for (const Scattered& pair : scattered_)
-            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word),
-                           Word(pairWords[tripleAt(block, pair.positions) | placeCodes(tripleAt(block, pair.positions + 3), 3)]));
+        for (const Scattered& pair : scattered_) {
+            const std::uint64_t index = tripleAt(block, pair.positions) | placeCodes(tripleAt(block, pair.positions + 3), 3);
+            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), wordOf(pair.pair, index));
+        }
     }
     if (trios_ % 2) {
         // Half a pair: 1, 2 or 4 codes; the rest of a last byte stays 0.
         const std::uint32_t positions[3] = {last_.father, last_.mother, last_.child};
-        storeCodeField(out + (trios_ / 2) * sizeof(Word), table_.words[tripleAt(block, positions)],
-                       (table_.codesPerTrio + 3) / 4);
+        const OneSnpTable& table = tables_[kChromosomeX ? last_.xRule : Inheritance::Autosomal];
+        storeCodeField(out + (trios_ / 2) * sizeof(Word), table.words[tripleAt(block, positions)],
+                       (table.codesPerTrio + 3) / 4);
     }
 }
 
-void OneSnpKernel::run(const unsigned char* block, unsigned char* out, unsigned char* scratch) const {
-    switch (table_.codesPerTrio) {
-    case 2: runWords<std::uint8_t>(block, out, scratch); break;
-    case 4: runWords<std::uint16_t>(block, out, scratch); break;
-    case 8: runWords<std::uint32_t>(block, out, scratch); break;
+template <class Word>
+void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch,
+                            bool chromosomeX) const {
+    if (chromosomeX) runWords<Word, true>(block, out, scratch);
+    else runWords<Word, false>(block, out, scratch);
+}
+
+void OneSnpKernel::run(const unsigned char* block, unsigned char* out, unsigned char* scratch, bool chromosomeX) const {
+    switch (tables_.codesPerTrio()) {
+    case 2: runWords<std::uint8_t>(block, out, scratch, chromosomeX); break;
+    case 4: runWords<std::uint16_t>(block, out, scratch, chromosomeX); break;
+    case 8: runWords<std::uint32_t>(block, out, scratch, chromosomeX); break;
     }
 }
 

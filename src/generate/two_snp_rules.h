@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/trio.h"
+#include "generate/one_snp_rules.h"
 
 namespace trivexa {
 
@@ -20,11 +21,13 @@ struct TwoSnpPseudocontrols {
     std::size_t count = 0;
 };
 
-// The interaction rule, on the codes of the trio at the two SNPs. Every pair of one combination of a
-// paternal and a maternal allele at the first SNP with one at the second is a pseudocontrol, except the
-// first pair whose allele sums are the case's; under CEPG all 16 pairs follow once more, the case's
-// included, for the trio with its parents' roles exchanged. A trio that fails the check at either SNP
-// gets missing codes at both. Pure: no subject, no output.
-TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, bool cepg);
+// The interaction rule, on the codes of the trio at the two SNPs and the trio's rule at each SNP. Every
+// pair of one allele combination at the first SNP with one at the second (alleleCombinations) is a
+// pseudocontrol, except the first pair whose allele sums are the case's; under CEPG all 16 pairs follow
+// once more, the case's included, for the trio with its parents' roles exchanged. A trio that fails the
+// check at either SNP gets missing codes at both. Pure: no subject, no output.
+TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, bool cepg,
+                                          Inheritance firstRule = Inheritance::Autosomal,
+                                          Inheritance secondRule = Inheritance::Autosomal);
 
 }  // namespace trivexa

@@ -95,7 +95,7 @@ private:
     std::string key_;  // the text of every key built, reused
 };
 
-void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps) {
+void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps, std::uint32_t chromosomeXSnps) {
     const std::uint32_t n = counts.subjects;
     const double affectedPercent = percentage(counts.affected, n);
     report("\nNumber of subjects: ");
@@ -108,7 +108,13 @@ void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps
     reportCount("\n          Unaffected: ", n - counts.affected, 100 - affectedPercent);
     report("\nNumber of SNPs: ");
     report(numberOfSnps);
-    report("\n\n");
+    report("\n");
+    if (chromosomeXSnps > 0) {
+        report("Of which on chromosome X: ");
+        report(chromosomeXSnps);
+        report("\n");
+    }
+    report("\n");
 }
 }  // namespace
 
@@ -129,7 +135,7 @@ void readFamilyFile(PedigreeData& data, std::istream& familyFile) {
     // The proband file goes first, so that probands and their families get the lowest numbers.
     if (!data.options.probandFileName.empty())
         readProbandFile(data.options.probandFileName, data.pedigreeNumbers, data.subjectNumbers, data.probands);
-    reportSubjectCounts(readFamilyRecords(familyFile, data), data.numberOfSnps);
+    reportSubjectCounts(readFamilyRecords(familyFile, data), data.numberOfSnps, data.chromosomeXSnps.count());
 }
 
 }  // namespace trivexa

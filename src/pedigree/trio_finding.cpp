@@ -85,6 +85,22 @@ void findTrios(PedigreeData& data) {
     report("Number of pedigrees with no pseudocontrols: ");
     report(pedigreesWithoutTrio);
     report("\n\n");
+    warnUnknownSexAtChromosomeX(data);
+}
+
+void warnUnknownSexAtChromosomeX(const PedigreeData& data) {
+    // The output's SNPs: every SNP of the map, or the interaction pair.
+    const SnpRanges& x = data.chromosomeXSnps;
+    const bool outputOnX = interactionMode(data.options)
+                               ? x.contains(data.interactionSnp1) || x.contains(data.interactionSnp2)
+                               : !x.empty();
+    if (!outputOnX) return;
+    std::uint32_t unknownSex = 0;
+    for (const Trio& trio : data.trioList.trios)
+        if (trio.child->sex != 1 && trio.child->sex != 2) ++unknownSex;
+    if (unknownSex > 0)
+        reportError("Warning: " + toString(unknownSex) +
+                    " cases of unknown sex have missing pseudocontrols at chromosome X SNPs!\n");
 }
 
 }  // namespace trivexa
