@@ -136,6 +136,7 @@ const std::map<std::string, OptionAction>& optionTable() {
         {"-pc15", count(15)},
         {"-cepg", [](Options& o, ValueSource&, const std::string&) { o.cepg = true; }},
         {"-xtrio", [](Options& o, ValueSource&, const std::string&) { o.allowExtraTrios = true; }},
+        {"-chrx", [](Options& o, ValueSource&, const std::string&) { o.allowChromosomeX = true; }},
         {"-info", info(false, false)},
         {"-info-fa", info(true, false)},
         {"-info-ma", info(false, true)},

@@ -84,6 +84,7 @@ void echoParameters(const Options& options) {
         report("\n");
     }
     if (options.allowExtraTrios) report("Allowing extra trios\n");
+    if (options.allowChromosomeX) report("Chromosome X allowed (codes X, 23; XY, 25 as autosomal)\n");
     if (options.threads != 0) {
         report("Number of threads: ");
         report(options.threads);

@@ -33,6 +33,7 @@ void printUsage() {
     report("  -info-maxsnps n     -- max number of SNPs allowed in info file (default=20)\n");
     report("  -pro                -- proband filename\n");
     report("  -xtrio              -- allow extra trios\n");
+    report("  -chrx               -- allow chromosome X (X, 23; XY, 25 as autosomal)\n");
     report("  -log                -- log filename\n");
     report("  -so                 -- suppress output to screen\n");
     report("  -threads n          -- number of worker threads (default: the CPUs the process may use)\n\n");

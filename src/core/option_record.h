@@ -19,6 +19,9 @@ struct Options {
     std::uint32_t pseudocontrolsPerTrio = 1;
     bool cepg = false;
     bool allowExtraTrios = false;
+    // "-chrx": chromosome X SNPs are taken, with their own rules, and its pseudo-autosomal region as
+    // autosomal.
+    bool allowChromosomeX = false;
     std::string infoFileName;
     bool infoFather = false;
     bool infoMother = false;
@@ -46,12 +49,6 @@ inline bool infoHasGenotypeColumns(const Options& options) {
 // The worker threads of the generation: the "-threads" value, or else the CPUs the process may run
 // on (its affinity mask, so that taskset and cluster allocations are respected); at least 1.
 std::uint32_t workerThreads(const Options& options);
-
-// The pseudocontrols exist as subjects: an interaction run keeps their genotypes of both SNPs, and an
-// info file names them and shows their genotypes.
-inline bool pseudocontrolSubjectsWanted(const Options& options) {
-    return interactionMode(options) || infoFileWanted(options);
-}
 
 // Number of pseudocontrols per trio after the CEPG change: 1, 3, 15 become 3, 7, 31.
 inline std::uint32_t pseudocontrolCount(std::uint32_t pseudocontrolsPerTrio, bool cepg) {

@@ -10,6 +10,7 @@
 
 #include "core/option_record.h"
 #include "core/pedigree.h"
+#include "core/snp_ranges.h"
 #include "core/trio.h"
 
 namespace trivexa {
@@ -29,6 +30,8 @@ public:
     // The SNP numbers of an interaction run, from the options' numbers or names.
     std::uint32_t interactionSnp1 = 0;
     std::uint32_t interactionSnp2 = 0;
+    // The SNPs on chromosome X (only with "-chrx"), by number.
+    SnpRanges chromosomeXSnps;
     AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
     // The numbering tables, released by trio finding once the proband warnings are printed.

@@ -24,6 +24,7 @@ constexpr std::uint64_t kMostWorkers = 1024;
 struct Chunk {
     std::vector<unsigned char> input;
     std::vector<unsigned char> output;
+    std::uint64_t first = 0;  // the input's number of the chunk's first block
     std::size_t blocks = 0;
     bool done = false;
 };
@@ -76,8 +77,8 @@ private:
         Chunk* chunk = takeChunk();
         if (!chunk) return false;
         for (std::size_t b = 0; b < chunk->blocks; ++b)
-            p_.transform(chunk->input.data() + b * p_.inputBlockSize, chunk->output.data() + b * p_.outputBlockSize,
-                         scratch.data());
+            p_.transform(chunk->first + b, chunk->input.data() + b * p_.inputBlockSize,
+                         chunk->output.data() + b * p_.outputBlockSize, scratch.data());
         {
             std::lock_guard lock(mutex_);
             chunk->done = true;
@@ -110,6 +111,7 @@ private:
     void readInput(Chunk& chunk, std::uint64_t index) {
         const std::size_t wanted =
             std::size_t(std::min<std::uint64_t>(blocksPerChunk_, blocks_ - index * blocksPerChunk_));
+        chunk.first = index * blocksPerChunk_;
         chunk.input.resize(wanted * p_.inputBlockSize + p_.inputSlack);
         chunk.output.resize(wanted * p_.outputBlockSize);
         const std::streamsize got =

@@ -27,9 +27,11 @@ struct BlockPipeline {
     // Chunks that exist at a time; 0 gives the tool's number, one per worker and two more (one being
     // written and one done ahead of it).
     std::size_t slots = 0;
-    // Writes the output block of one input block; `scratch` is the worker's own memory of scratchSize
-    // bytes. Called on the worker threads, so it must only read shared state.
-    std::function<void(const unsigned char* block, unsigned char* out, unsigned char* scratch)> transform;
+    // Writes the output block of one input block, block `index` of the input (from 0); `scratch` is the
+    // worker's own memory of scratchSize bytes. Called on the worker threads, so it must only read
+    // shared state.
+    std::function<void(std::uint64_t index, const unsigned char* block, unsigned char* out, unsigned char* scratch)>
+        transform;
     std::size_t scratchSize = 0;
     // Called on the calling thread after each chunk has been written, in SNP order, with the chunk's
     // input blocks and the number of blocks written so far.

@@ -7,23 +7,43 @@
 
 namespace trivexa {
 
-OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
+OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg, Inheritance rule) {
     OneSnpTable table;
     for (unsigned father = 0; father < 4; ++father)
         for (unsigned mother = 0; mother < 4; ++mother)
             for (unsigned child = 0; child < 4; ++child) {
                 const std::vector<Genotype> list =
                     pseudoGenotypes(pseudocontrolsPerTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
-                                    genotypeFromCode(child));
-                unsigned word = child;
-                for (std::size_t k = 0; k < list.size(); ++k) word |= codeOf(list[k]) << (2 * (k + 1));
+                                    genotypeFromCode(child), rule);
+                std::uint64_t word = child;
+                for (std::size_t k = 0; k < list.size(); ++k) word |= placeCodes(codeOf(list[k]), unsigned(k + 1));
                 table.words[tripleIndex(father, mother, child)] = std::uint16_t(word);
                 table.codesPerTrio = unsigned(1 + list.size());
             }
     return table;
 }
 
+RuleTables::RuleTables(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
+    for (const Inheritance rule :
+         {Inheritance::Autosomal, Inheritance::XSon, Inheritance::XDaughter, Inheritance::XUnknownSex})
+        tables[std::size_t(rule)] = makeOneSnpTable(pseudocontrolsPerTrio, cepg, rule);
+}
+
 namespace {
+// The X rules by their place among the nine X pair tables.
+constexpr Inheritance kXRules[3] = {Inheritance::XSon, Inheritance::XDaughter, Inheritance::XUnknownSex};
+constexpr unsigned xRulePlace(Inheritance rule) {
+    return rule == Inheritance::XSon ? 0 : rule == Inheritance::XDaughter ? 1 : 2;
+}
+
+// The 4096 words of pairs of trios with the tables `a` (the first trio) and `b`: a pair's index is the
+// field of its six codes, its word the first trio's word followed by the second's.
+void appendPairWords(std::vector<std::uint32_t>& words, const OneSnpTable& a, const OneSnpTable& b) {
+    for (unsigned index = 0; index < 4096; ++index)
+        words.push_back(std::uint32_t(a.words[codesIn(index, 0, 3)] |
+                                      placeCodes(b.words[codesIn(index, 3, 3)], a.codesPerTrio)));
+}
+
 // The four codes of each possible input byte, one per byte, the first individual first.
 struct CodeSpread {
     std::array<std::array<unsigned char, 4>, 256> codes;
@@ -36,11 +56,6 @@ struct CodeSpread {
     }
 };
 const CodeSpread kCodeSpread;
-
-template <class Word>
-inline void store(unsigned char* out, Word word) {
-    std::memcpy(out, &word, sizeof word);
-}
 
 inline unsigned tripleAt(const unsigned char* block, const std::uint32_t* positions) {
     return tripleIndex(codeAt(block, positions[0]), codeAt(block, positions[1]), codeAt(block, positions[2]));
@@ -55,14 +70,23 @@ void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned cha
     for (std::size_t b = 0; b < blockSize; ++b, codes += 4) std::memcpy(codes, kCodeSpread.codes[block[b]].data(), 4);
 }
 
-OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize)
-    : table_(table), trios_(trios.size()), inputBlockSize_(inputBlockSize),
-      outputBlockSize_(::trivexa::outputBlockSize(table, trios.size())), pairWords_(4096) {
+OneSnpKernel::OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize,
+                           bool chromosomeX)
+    : tables_(tables), trios_(trios.size()), inputBlockSize_(inputBlockSize),
+      outputBlockSize_(::trivexa::outputBlockSize(tables[Inheritance::Autosomal], trios.size())) {
     // tripleIndex puts the father's code lowest, as the block does for the first of three records.
     static_assert(tripleIndex(1, 2, 3) == (1 | 2 << 2 | 3 << 4));
-    for (unsigned index = 0; index < 4096; ++index)
-        pairWords_[index] = std::uint32_t(table.words[index & 63]) | std::uint32_t(table.words[index >> 6])
-                                                                         << (2 * table.codesPerTrio);
+    pairWords_.reserve(4096);
+    appendPairWords(pairWords_, tables[Inheritance::Autosomal], tables[Inheritance::Autosomal]);
+    if (chromosomeX) {
+        xPairWords_.reserve(9 * 4096);
+        for (const Inheritance a : kXRules)
+            for (const Inheritance b : kXRules) appendPairWords(xPairWords_, tables[a], tables[b]);
+        xOffsets_.reserve(trios.size() / 2);
+        for (std::size_t pair = 0; pair < trios.size() / 2; ++pair)
+            xOffsets_.push_back(std::uint16_t(
+                4096 * (3 * xRulePlace(trios[2 * pair].xRule) + xRulePlace(trios[2 * pair + 1].xRule))));
+    }
 
     for (std::size_t pair = 0; pair < trios.size() / 2; ++pair) {
         const TrioRecords& a = trios[2 * pair];
@@ -81,56 +105,67 @@ OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecor
     spread_ = scattered_.size() * 8 >= inputBlockSize;
 }
 
-template <class Word>
+template <class Word, bool kChromosomeX>
 void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const {
-    const std::uint32_t* pairWords = pairWords_.data();
+    // The word of pair `pair` whose six codes are the field `index`: from the autosomal pair table, or at
+    // an X SNP from the pair's own X pair table.
+    const std::uint32_t* words = kChromosomeX ? xPairWords_.data() : pairWords_.data();
+    const std::uint16_t* offsets = xOffsets_.data();
+    const auto wordOf = [words, offsets](std::uint32_t pair, std::uint64_t index) {
+        if constexpr (kChromosomeX) return Word(words[offsets[pair] + index]);
+        else return Word(words[index]);
+    };
     for (const Run& run : runs_) {
         unsigned char* o = out + std::size_t(run.firstPair) * sizeof(Word);
-        std::uint64_t bit = std::uint64_t(run.position) * 2;
+        std::uint32_t pair = run.firstPair;
+        std::uint64_t position = run.position;
         std::uint32_t left = run.pairs;
-        // Four pairs are 48 bits; with the shift to the first bit (at most 7) they fit one 8-byte load.
-        for (; left >= 4; left -= 4, bit += 48, o += 4 * sizeof(Word)) {
-            std::uint64_t bits;
-            std::memcpy(&bits, block + (bit >> 3), 8);
-            bits >>= (bit & 7);
-            store(o, Word(pairWords[bits & 4095]));
-            store(o + sizeof(Word), Word(pairWords[(bits >> 12) & 4095]));
-            store(o + 2 * sizeof(Word), Word(pairWords[(bits >> 24) & 4095]));
-            store(o + 3 * sizeof(Word), Word(pairWords[(bits >> 36) & 4095]));
+        // Four pairs are 24 codes, which one field read holds.
+        for (; left >= 4; left -= 4, position += 24, pair += 4, o += 4 * sizeof(Word)) {
+            const std::uint64_t codes = codeFieldAt(block, position);
+            storeCodeField(o, wordOf(pair, codesIn(codes, 0, 6)));
+            storeCodeField(o + sizeof(Word), wordOf(pair + 1, codesIn(codes, 6, 6)));
+            storeCodeField(o + 2 * sizeof(Word), wordOf(pair + 2, codesIn(codes, 12, 6)));
+            storeCodeField(o + 3 * sizeof(Word), wordOf(pair + 3, codesIn(codes, 18, 6)));
         }
-        for (; left > 0; --left, bit += 12, o += sizeof(Word)) {
-            std::uint32_t bits;
-            std::memcpy(&bits, block + (bit >> 3), 4);
-            store(o, Word(pairWords[(bits >> (bit & 7)) & 4095]));
-        }
+        for (; left > 0; --left, position += 6, ++pair, o += sizeof(Word))
+            storeCodeField(o, wordOf(pair, codesIn(codeFieldAt(block, position), 0, 6)));
     }
     if (spread_) {
         spreadCodes(block, inputBlockSize_, scratch);
         for (const Scattered& pair : scattered_) {
             const std::uint32_t* p = pair.positions;
-            const unsigned index = tripleIndex(scratch[p[0]], scratch[p[1]], scratch[p[2]]) |
-                                   tripleIndex(scratch[p[3]], scratch[p[4]], scratch[p[5]]) << 6;
-            store(out + std::size_t(pair.pair) * sizeof(Word), Word(pairWords[index]));
+            const std::uint64_t index = tripleIndex(scratch[p[0]], scratch[p[1]], scratch[p[2]]) |
+                                        placeCodes(tripleIndex(scratch[p[3]], scratch[p[4]], scratch[p[5]]), 3);
+            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), wordOf(pair.pair, index));
         }
     } else {
-        for (const Scattered& pair : scattered_)
-            store(out + std::size_t(pair.pair) * sizeof(Word),
-                  Word(pairWords[tripleAt(block, pair.positions) | tripleAt(block, pair.positions + 3) << 6]));
+        for (const Scattered& pair : scattered_) {
+            const std::uint64_t index = tripleAt(block, pair.positions) | placeCodes(tripleAt(block, pair.positions + 3), 3);
+            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), wordOf(pair.pair, index));
+        }
     }
     if (trios_ % 2) {
         // Half a pair: 1, 2 or 4 codes; the rest of a last byte stays 0.
         const std::uint32_t positions[3] = {last_.father, last_.mother, last_.child};
-        const unsigned word = table_.words[tripleAt(block, positions)];
-        unsigned char* o = out + (trios_ / 2) * sizeof(Word);
-        for (unsigned b = 0; b < (table_.codesPerTrio + 3) / 4; ++b) o[b] = static_cast<unsigned char>(word >> (8 * b));
+        const OneSnpTable& table = tables_[kChromosomeX ? last_.xRule : Inheritance::Autosomal];
+        storeCodeField(out + (trios_ / 2) * sizeof(Word), table.words[tripleAt(block, positions)],
+                       (table.codesPerTrio + 3) / 4);
     }
 }
 
-void OneSnpKernel::run(const unsigned char* block, unsigned char* out, unsigned char* scratch) const {
-    switch (table_.codesPerTrio) {
-    case 2: runWords<std::uint8_t>(block, out, scratch); break;
-    case 4: runWords<std::uint16_t>(block, out, scratch); break;
-    case 8: runWords<std::uint32_t>(block, out, scratch); break;
+template <class Word>
+void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch,
+                            bool chromosomeX) const {
+    if (chromosomeX) runWords<Word, true>(block, out, scratch);
+    else runWords<Word, false>(block, out, scratch);
+}
+
+void OneSnpKernel::run(const unsigned char* block, unsigned char* out, unsigned char* scratch, bool chromosomeX) const {
+    switch (tables_.codesPerTrio()) {
+    case 2: runWords<std::uint8_t>(block, out, scratch, chromosomeX); break;
+    case 4: runWords<std::uint16_t>(block, out, scratch, chromosomeX); break;
+    case 8: runWords<std::uint32_t>(block, out, scratch, chromosomeX); break;
     }
 }
 

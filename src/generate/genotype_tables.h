@@ -6,35 +6,50 @@
 #include <vector>
 
 #include "core/bed_format.h"
+#include "generate/one_snp_rules.h"
 
 namespace trivexa {
 
 // The per-SNP work of a single-SNP run done by table look-up. There are only 4 x 4 x 4 code triples of
 // father, mother and case, so the output codes of one trio (the case's code, then its pseudocontrols'
 // codes) are worked out once per triple at start-up from the genotype rules of generate/one_snp_rules.h
-// and packed into one word in output bit order. The tables thus cannot disagree with the rules.
+// and packed into one word in output bit order. The tables thus cannot disagree with the rules. A run
+// has one table per rule a trio can have at a SNP: the autosomal one and, for chromosome X, the son's,
+// the daughter's and that of a case of unknown sex; each SNP chooses the autosomal table or, trio by
+// trio, its X table.
 
-// Index of a trio's codes in a table: father code, mother code and case code, two bits each.
+// Index of a trio's codes in a table: the field of its father's, mother's and case's codes.
 inline constexpr unsigned tripleIndex(unsigned fatherCode, unsigned motherCode, unsigned childCode) {
-    return fatherCode | motherCode << 2 | childCode << 4;
+    return unsigned(fatherCode | placeCodes(motherCode, 1) | placeCodes(childCode, 2));
 }
 
 struct OneSnpTable {
-    // The case's code in bits 0 and 1, the k-th pseudocontrol's code (k from 1) in bits 2k and 2k + 1,
-    // each code with its low bit first, as the output .bed stores consecutive individuals.
+    // A field of the trio's output codes (core/bed_format.h): the case's code first, then the k-th
+    // pseudocontrol's (k from 1) as code k, as the output .bed stores consecutive individuals.
     std::array<std::uint16_t, 64> words{};
     // Codes of one trio: the case and its pseudocontrols (2, 4 or 8).
     unsigned codesPerTrio = 0;
 };
 
-// The table for a run's pseudocontrol count (1 or 3) and CEPG choice.
-OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg);
+// The table of one rule for a run's pseudocontrol count (1 or 3) and CEPG choice.
+OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg, Inheritance rule = Inheritance::Autosomal);
 
-// Positions of a trio's father, mother and case in the input blocks.
+// The tables of a run, one per rule.
+struct RuleTables {
+    RuleTables(std::uint32_t pseudocontrolsPerTrio, bool cepg);
+    const OneSnpTable& operator[](Inheritance rule) const { return tables[std::size_t(rule)]; }
+    unsigned codesPerTrio() const { return tables[0].codesPerTrio; }
+
+    std::array<OneSnpTable, 4> tables;  // in the order of Inheritance
+};
+
+// A trio as the kernel sees it: the positions of its father, mother and case in the input blocks, and
+// its rule at a chromosome X SNP (from its case's sex).
 struct TrioRecords {
     std::uint32_t father;
     std::uint32_t mother;
     std::uint32_t child;
+    Inheritance xRule = Inheritance::XUnknownSex;
 };
 
 // Bytes of the output block of `trios` trios.
@@ -52,10 +67,14 @@ void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned cha
 // records follow each other in the order father, mother, case, father, mother, case (the usual layout
 // of a family file) holds its six codes as one unbroken 12-bit field of the block, so a run of such
 // pairs is read four pairs per 8-byte load. The other pairs gather their six codes one by one, from the
-// block spread to one byte per code when there are many of them.
+// block spread to one byte per code when there are many of them. At a chromosome X SNP each pair looks
+// its word up in the pair table of its two trios' X rules, nine tables of 4096 words side by side; the
+// pair's offset into them is kept with the pair, so X SNPs take the same path at the same cost.
 class OneSnpKernel {
 public:
-    OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize);
+    // `chromosomeX`: the run has X SNPs, so the X pair tables are built.
+    OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecords>& trios, std::size_t inputBlockSize,
+                 bool chromosomeX = false);
 
     // Bytes the kernel may read past the end of an input block; a buffer of blocks needs this many more
     // after its last block (their contents do not matter).
@@ -65,8 +84,9 @@ public:
     // Bytes of scratch memory that run() needs; each thread brings its own.
     std::size_t scratchSize() const { return spread_ ? 4 * inputBlockSize_ : 0; }
     // Writes the output block of one SNP (outputBlockSize() bytes into `out`): for each trio in order
-    // its table word, the codes packed without gaps and the last byte padded with 0 bits.
-    void run(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
+    // its table word, the codes packed without gaps and the last byte padded with 0 bits. `chromosomeX`:
+    // the SNP is on X (the kernel must have been built for X SNPs).
+    void run(const unsigned char* block, unsigned char* out, unsigned char* scratch, bool chromosomeX = false) const;
 
 private:
     // Pairs [firstPair, firstPair + pairs) whose codes follow each other from input position `position`.
@@ -81,14 +101,18 @@ private:
         std::uint32_t positions[6];
     };
 
-    template <class Word>
+    template <class Word, bool kChromosomeX>
     void runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
+    template <class Word>
+    void runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch, bool chromosomeX) const;
 
-    OneSnpTable table_;
+    RuleTables tables_;
     std::size_t trios_;
     std::size_t inputBlockSize_;
     std::size_t outputBlockSize_;
-    std::vector<std::uint32_t> pairWords_;  // the words of two trios, the first in the low bits
+    std::vector<std::uint32_t> pairWords_;   // the words of two trios, the first in the low bits
+    std::vector<std::uint32_t> xPairWords_;  // the same for each pair of X rules, 4096 words each
+    std::vector<std::uint16_t> xOffsets_;    // per pair, where its X rules' words start
     std::vector<Run> runs_;
     std::vector<Scattered> scattered_;
     bool spread_ = false;

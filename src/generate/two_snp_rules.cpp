@@ -1,76 +1,39 @@
 #include "generate/two_snp_rules.h"
 
 #include <cstddef>
-#include <cstdint>
 
 #include "core/bed_format.h"
-#include "core/report.h"
 #include "generate/one_snp_rules.h"
 
 namespace trivexa {
 
-namespace {
-// The code of a combination of one paternal and one maternal allele, held as its number of second
-// alleles.
-constexpr unsigned codeOfSum(int sum) { return codeOf(Genotype{sum == 2, sum >= 1}); }
-
-// The four combinations in the order (f1, m1), (f1, m2), (f2, m1), (f2, m2), as allele sums.
-struct AlleleSums {
-    int sums[4];
-    AlleleSums(Genotype father, Genotype mother)
-        : sums{int(father.first) + int(mother.first), int(father.first) + int(mother.second),
-               int(father.second) + int(mother.first), int(father.second) + int(mother.second)} {}
-};
-}  // namespace
-
-TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, bool cepg) {
+TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, bool cepg, Inheritance firstRule,
+                                          Inheritance secondRule) {
     const Genotype father1 = genotypeFromCode(first.father), mother1 = genotypeFromCode(first.mother),
                    child1 = genotypeFromCode(first.child);
     const Genotype father2 = genotypeFromCode(second.father), mother2 = genotypeFromCode(second.mother),
                    child2 = genotypeFromCode(second.child);
     TwoSnpPseudocontrols result;
     const int passes = cepg ? 2 : 1;
-    if (!passesTrioCheck(father1, mother1, child1) || !passesTrioCheck(father2, mother2, child2)) {
+    if (!passesTrioCheck(father1, mother1, child1, firstRule) || !passesTrioCheck(father2, mother2, child2, secondRule)) {
         const unsigned missing = codeOf(kMissingGenotype);
         for (result.count = 0; result.count < std::size_t(16 * passes - 1); ++result.count)
             result.pairs[result.count] = {missing, missing};
         return result;
     }
-    const AlleleSums sums1(father1, mother1);
-    const AlleleSums sums2(father2, mother2);
-    const int caseSum1 = child1.alleleSum();
-    const int caseSum2 = child2.alleleSum();
+    const std::array<Genotype, 4> combinations1 = alleleCombinations(father1, mother1, firstRule);
+    const std::array<Genotype, 4> combinations2 = alleleCombinations(father2, mother2, secondRule);
     bool leftOut = false;
     for (int pass = 0; pass < passes; ++pass)
-        for (const int a : sums1.sums)
-            for (const int b : sums2.sums) {
-                if (pass == 0 && !leftOut && a == caseSum1 && b == caseSum2) {
+        for (const Genotype a : combinations1)
+            for (const Genotype b : combinations2) {
+                if (pass == 0 && !leftOut && a.alleleSum() == child1.alleleSum() && b.alleleSum() == child2.alleleSum()) {
                     leftOut = true;  // the case's own pair; a later pair with the same sums stays
                     continue;
                 }
-                result.pairs[result.count++] = {codeOfSum(a), codeOfSum(b)};
+                result.pairs[result.count++] = {codeOf(a), codeOf(b)};
             }
     return result;
-}
-
-void makePseudocontrolsTwoSnps(Trio& trio, bool cepg, BedWriter& bedOut) {
-    const Subject &father = *trio.father, &mother = *trio.mother, &child = *trio.child;
-    const auto codes = [&](std::int32_t snp) {
-        return TrioCodes{codeOf(father.getGenotype(snp)), codeOf(mother.getGenotype(snp)), codeOf(child.getGenotype(snp))};
-    };
-    const TrioCodes first = codes(1);
-    bedOut.append(genotypeFromCode(first.child));
-    const TwoSnpPseudocontrols pseudocontrols = twoSnpPseudocontrols(first, codes(2), cepg);
-    for (std::size_t k = 0; k < pseudocontrols.count; ++k) {
-        if (k == trio.pseudocontrols.size())
-            fail("Failed to create pseudocontrol for subjects " + father.individualId + ", " + mother.individualId +
-                 " and " + child.individualId + "!\n");
-        const Genotype genotype1 = genotypeFromCode(pseudocontrols.pairs[k].first);
-        const Genotype genotype2 = genotypeFromCode(pseudocontrols.pairs[k].second);
-        trio.pseudocontrols[k]->setGenotype(genotype1.first, genotype1.second, 1);
-        trio.pseudocontrols[k]->setGenotype(genotype2.first, genotype2.second, 2);
-        bedOut.append(genotype1);
-    }
 }
 
 }  // namespace trivexa

@@ -16,6 +16,12 @@ namespace trivexa {
 // mitochondrial chromosome.
 bool isAllowedChromosome(const std::string& chromosome);
 
+// What a map record's chromosome code is to a run. With chromosome X allowed, "X" and "23" are X and
+// the pseudo-autosomal region "XY" and "25", diploid in both sexes, counts as an autosome; any other
+// code that isAllowedChromosome refuses is refused.
+enum class ChromosomeKind { Autosome, X, Refused };
+ChromosomeKind chromosomeKind(const std::string& chromosome, bool chromosomeXAllowed);
+
 // The family file's sex field: 1 for exactly "1" (male), 2 for exactly "2" (female), 0 otherwise.
 std::int32_t sexCode(const std::string& sex);
 

@@ -19,6 +19,15 @@ bool isAllowedChromosome(const std::string& chromosome) {
     return false;
 }
 
+ChromosomeKind chromosomeKind(const std::string& chromosome, bool chromosomeXAllowed) {
+    if (isAllowedChromosome(chromosome)) return ChromosomeKind::Autosome;
+    if (chromosomeXAllowed) {
+        if (chromosome == "X" || chromosome == "23") return ChromosomeKind::X;
+        if (chromosome == "XY" || chromosome == "25") return ChromosomeKind::Autosome;
+    }
+    return ChromosomeKind::Refused;
+}
+
 namespace {
 enum Field { kChromosome, kName, kDistance, kPosition, kAllele1, kAllele2 };
 using MapRecord = std::array<std::string, 6>;
@@ -42,10 +51,13 @@ void writeRecord(std::ostream& out, const MapRecord& fields, std::string& line) 
     out.write(line.data(), std::streamsize(line.size()));
 }
 
-void checkChromosome(const std::string& code) {
-    if (!isAllowedChromosome(code))
+// The chromosome's kind; a refused code ends the run.
+ChromosomeKind checkChromosome(const std::string& code, bool chromosomeXAllowed) {
+    const ChromosomeKind kind = chromosomeKind(code, chromosomeXAllowed);
+    if (kind == ChromosomeKind::Refused)
         fail("Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
              " SNPs from your input files!\n\n");
+    return kind;
 }
 
 // The two SNPs of an interaction run, chosen by number or by name. A SNP number given as an option
@@ -104,7 +116,8 @@ void readSnpFile(PedigreeData& data) {
 
 // Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
 // (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
-// names when an info file with genotype columns needs them, and has its chromosome tested.
+// names when an info file with genotype columns needs them, and has its chromosome tested (and, on
+// chromosome X, its number kept).
 void readSnpMap(std::istream& in, std::ostream& out, PedigreeData& data) {
     const bool interaction = interactionMode(data.options);
     const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
@@ -114,7 +127,8 @@ void readSnpMap(std::istream& in, std::ostream& out, PedigreeData& data) {
     std::string line;
     std::uint32_t snpCount = 0;
     for (;;) {
-        if (readRecord(reader, fields)) {
+        const bool newRecord = readRecord(reader, fields);
+        if (newRecord) {
             const std::uint32_t n = ++snpCount;
             const unsigned copies = interaction ? choice.choose(n, fields[kName]) : 1;
             for (unsigned k = 0; k < copies; ++k) writeRecord(out, fields, line);
@@ -124,7 +138,8 @@ void readSnpMap(std::istream& in, std::ostream& out, PedigreeData& data) {
                 data.alleleNames.emplace_hint(data.alleleNames.end(), n,
                                               AlleleNamePair{fields[kAllele1], fields[kAllele2]});
         }
-        checkChromosome(fields[kChromosome]);
+        const ChromosomeKind kind = checkChromosome(fields[kChromosome], data.options.allowChromosomeX);
+        if (newRecord && kind == ChromosomeKind::X) data.chromosomeXSnps.add(snpCount);
         // Tested after the record is handled, so a last record without a line end is still taken.
         if (reader.reachedEnd()) break;
     }

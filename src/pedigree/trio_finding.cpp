@@ -22,8 +22,7 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
     // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
     const auto keep = [&data](Trio&& trio) {
         trio.setId = std::uint32_t(data.trioList.trios.size() + 1);
-        addPseudocontrols(trio, pseudocontrolCount(data.options), interactionMode(data.options),
-                          pseudocontrolSubjectsWanted(data.options));
+        addPseudocontrols(trio, pseudocontrolCount(data.options));
         data.trioList.trios.push_back(std::move(trio));
     };
 
@@ -86,6 +85,22 @@ void findTrios(PedigreeData& data) {
     report("Number of pedigrees with no pseudocontrols: ");
     report(pedigreesWithoutTrio);
     report("\n\n");
+    warnUnknownSexAtChromosomeX(data);
+}
+
+void warnUnknownSexAtChromosomeX(const PedigreeData& data) {
+    // The output's SNPs: every SNP of the map, or the interaction pair.
+    const SnpRanges& x = data.chromosomeXSnps;
+    const bool outputOnX = interactionMode(data.options)
+                               ? x.contains(data.interactionSnp1) || x.contains(data.interactionSnp2)
+                               : !x.empty();
+    if (!outputOnX) return;
+    std::uint32_t unknownSex = 0;
+    for (const Trio& trio : data.trioList.trios)
+        if (trio.child->sex != 1 && trio.child->sex != 2) ++unknownSex;
+    if (unknownSex > 0)
+        reportError("Warning: " + toString(unknownSex) +
+                    " cases of unknown sex have missing pseudocontrols at chromosome X SNPs!\n");
 }
 
 }  // namespace trivexa

@@ -12,6 +12,10 @@ void findTrios(PedigreeData& data);
 // A step of stage 2: the trios of one pedigree; false when it has none.
 bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree);
 
+// A step of stage 2: when the output has chromosome X SNPs, the warning that cases of unknown sex get
+// missing pseudocontrols there, with their number (none when there are none).
+void warnUnknownSexAtChromosomeX(const PedigreeData& data);
+
 // The trio rule: a Trio with `candidate` as case when it may be one in `pedigree` (affected, with both
 // parents recorded in the pedigree), else nothing.
 std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate);

@@ -43,6 +43,7 @@ const std::string kUsageText =
     "  -info-maxsnps n     -- max number of SNPs allowed in info file (default=20)\n"
     "  -pro                -- proband filename\n"
     "  -xtrio              -- allow extra trios\n"
+    "  -chrx               -- allow chromosome X (X, 23; XY, 25 as autosomal)\n"
     "  -log                -- log filename\n"
     "  -so                 -- suppress output to screen\n"
     "  -threads n          -- number of worker threads (default: the CPUs the process may use)\n\n"

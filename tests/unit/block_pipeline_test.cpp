@@ -71,6 +71,7 @@ struct PipelineRun {
     BlockPipeline::Result result;
     std::exception_ptr error;
     std::atomic<std::uint64_t> transforms{0};
+    std::atomic<std::uint64_t> misplaced{0};  // blocks given with another block's number
     // Per afterChunk call: the chunk's input as given, and the count of blocks written so far.
     std::string afterInput;
     std::vector<std::uint64_t> afterWritten;
@@ -83,8 +84,11 @@ struct PipelineRun {
         pipeline.threads = threads;
         pipeline.chunkBytes = blocksPerChunk * kOutputBlock;
         pipeline.scratchSize = kOutputBlock;
-        pipeline.transform = [this](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
+        pipeline.transform = [this, in](std::uint64_t index, const unsigned char* block, unsigned char* out,
+                                        unsigned char* scratch) {
             ++transforms;
+            // The block is the input's block `index`.
+            if (std::memcmp(block, in.data() + index * kInputBlock, kInputBlock) != 0) ++misplaced;
             transformBlock(block, out, scratch);
         };
         pipeline.afterChunk = [this](const unsigned char* in, std::size_t count, std::uint64_t total) {
@@ -176,9 +180,10 @@ TEST_P(BlockPipelineOrder, WritesTheOneThreadOutputInOrderAndEnds) {
         };
     } else {
         // Now and then a slow block, so that later chunks are done before earlier ones.
-        run->pipeline.transform = [transform](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
+        run->pipeline.transform = [transform](std::uint64_t index, const unsigned char* block, unsigned char* out,
+                                              unsigned char* scratch) {
             if (block[0] % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            transform(block, out, scratch);
+            transform(index, block, out, scratch);
         };
     }
 
@@ -187,6 +192,7 @@ TEST_P(BlockPipelineOrder, WritesTheOneThreadOutputInOrderAndEnds) {
     EXPECT_EQ(run->result.blocksWritten, whole);
     EXPECT_FALSE(run->result.writeFailed);
     EXPECT_TRUE(run->written.str() == expectedOutput(input, blocks)) << "output differs";
+    EXPECT_EQ(run->misplaced, 0u);
 
     // The one-thread pipeline writes the same.
     auto one = std::make_shared<PipelineRun>(input, blocks, 1, c.blocksPerChunk);
@@ -274,10 +280,10 @@ TEST(BlockPipelineFailure, AnExceptionOnAnyThreadIsRethrownAfterTheWorkersEnd) {
             switch (row.where) {
             case Where::Transform:
                 // The 40th block made throws, as an allocation inside the transform would.
-                run->pipeline.transform = [transform, r = run.get()](const unsigned char* block, unsigned char* out,
-                                                                     unsigned char* scratch) {
+                run->pipeline.transform = [transform, r = run.get()](std::uint64_t index, const unsigned char* block,
+                                                                     unsigned char* out, unsigned char* scratch) {
                     if (r->transforms == 39) throw std::bad_alloc();
-                    transform(block, out, scratch);
+                    transform(index, block, out, scratch);
                 };
                 break;
             case Where::WorkerBuffer:

@@ -1,5 +1,3 @@
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -7,24 +5,21 @@
 
 #include "core/trio.h"
 #include "generate/two_snp_rules.h"
-#include "support/fixture.h"
 #include "support/genotype_text.h"
-#include "support/trio_fixture.h"
 
 using namespace trivexa;
 
 namespace {
-Genotype g(char digit) { return genotypeOfDigit(digit); }
-
 // Codes as the digits of support/genotype_text.h; each member's two digits are its codes at the first
 // and at the second SNP.
 unsigned codeOfDigit(char digit) { return codeOf(genotypeOfDigit(digit)); }
 
 // The rule's pseudocontrols as "first/second" code texts.
-std::vector<std::string> ruleTexts(const char* father, const char* mother, const char* child, bool cepg) {
+std::vector<std::string> ruleTexts(const char* father, const char* mother, const char* child, bool cepg,
+                                   Inheritance firstRule, Inheritance secondRule) {
     const TrioCodes first{codeOfDigit(father[0]), codeOfDigit(mother[0]), codeOfDigit(child[0])};
     const TrioCodes second{codeOfDigit(father[1]), codeOfDigit(mother[1]), codeOfDigit(child[1])};
-    const TwoSnpPseudocontrols result = twoSnpPseudocontrols(first, second, cepg);
+    const TwoSnpPseudocontrols result = twoSnpPseudocontrols(first, second, cepg, firstRule, secondRule);
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < result.count; ++k)
         texts.push_back(std::string{digitOf(genotypeFromCode(result.pairs[k].first)), '/',
@@ -48,6 +43,8 @@ struct RuleCase {
     const char* child;
     bool cepg;
     std::vector<std::string> pseudocontrols;
+    Inheritance firstRule = Inheritance::Autosomal;
+    Inheritance secondRule = Inheritance::Autosomal;
 };
 
 // Father (0,1)/(0,1), mother (0,0)/(0,1), case (0,1)/(1,1): A = 0 0 1 1, B = 0 1 1 2; the case's pair
@@ -69,6 +66,20 @@ const RuleCase kRuleCases[] = {
     // Consistent at the first SNP; at the second, parents 0 and 0 cannot have a heterozygous case.
     {"InconsistentAtSecondSnpOnly", "30", "20", "32", false, repeated("1/1", 15)},
     {"InconsistentAtFirstSnpOnly", "03", "03", "23", true, repeated("1/1", 31)},
+    // A son at an X second SNP: his mother's alleles twice each, 0 0 3 3 as sums 0 2 0 2; the case's pair
+    // is the second entry of A (sum 1) with the second of B (sum 2).
+    {"SonAtXSecondSnp", "23", "22", "23", false,
+     {"0/0", "0/3", "0/0", "0/3", "2/0", "2/0", "2/3", "2/0", "2/3", "2/0", "2/3", "3/0", "3/3", "3/0", "3/3"},
+     Inheritance::Autosomal, Inheritance::XSon},
+    // A daughter at an X first SNP is autosomal, as long as her father is homozygous there: A = 0 1 0 1,
+    // B = 1 1 2 2, the case's pair the first entry of A with the third of B.
+    {"DaughterAtXFirstSnp", "02", "23", "03", false,
+     {"0/2", "0/2", "0/3", "2/2", "2/2", "2/3", "2/3", "0/2", "0/2", "0/3", "0/3", "2/2", "2/2", "2/3", "2/3"},
+     Inheritance::XDaughter, Inheritance::Autosomal},
+    {"HeterozygousSonAtX", "23", "22", "22", true, repeated("1/1", 31), Inheritance::Autosomal, Inheritance::XSon},
+    {"DaughterWithHeterozygousFatherAtX", "22", "02", "23", false, repeated("1/1", 15), Inheritance::XDaughter,
+     Inheritance::Autosomal},
+    {"UnknownSexAtX", "22", "02", "23", false, repeated("1/1", 15), Inheritance::XUnknownSex, Inheritance::XUnknownSex},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
@@ -77,53 +88,10 @@ class TwoSnpRules : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(TwoSnpRules, PseudocontrolCodesAtBothSnps) {
     const RuleCase& c = GetParam();
-    EXPECT_EQ(ruleTexts(c.father, c.mother, c.child, c.cepg), c.pseudocontrols);
+    EXPECT_EQ(ruleTexts(c.father, c.mother, c.child, c.cepg, c.firstRule, c.secondRule), c.pseudocontrols);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoSnp, TwoSnpRules, testing::ValuesIn(kRuleCases),
                          [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
-// One interaction trio of subjects; the genotypes of each member are given as two characters, first SNP
-// then second SNP.
-struct InteractionTrio : TrioFixture<SubjectTwoSnps> {
-    InteractionTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-                    std::size_t pseudocontrols)
-        : TrioFixture(std::uint32_t(pseudocontrols)) {
-        set(father, fatherCodes);
-        set(mother, motherCodes);
-        set(child, childCodes);
-    }
-    static void set(Subject& subject, const std::string& codes) {
-        subject.setGenotype(g(codes[0]).first, g(codes[0]).second, 1);
-        subject.setGenotype(g(codes[1]).first, g(codes[1]).second, 2);
-    }
-};
-
-TEST(TwoSnpRulesWriter, ContinuesAPartlyFilledByte) {
-    // Two codes already in the writer: the trio's 16 codes end two codes into a fifth byte.
-    InteractionTrio t("22", "02", "23", 15);
-    std::ostringstream out;
-    BedWriter writer(out);
-    writer.append(Genotype{true, true});
-    writer.append(Genotype{true, true});
-    makePseudocontrolsTwoSnps(t.trio, false, writer);
-    EXPECT_EQ(hex(out.str()), "2f 00 80 aa");
-    writer.endBlock();  // the last two codes, heterozygous, in the low bits
-    EXPECT_EQ(hex(out.str()), "2f 00 80 aa 0a");
-}
-
-void runRule(const char* father, const char* mother, const char* child, std::size_t pseudocontrols, bool cepg) {
-    InteractionTrio t(father, mother, child, pseudocontrols);
-    std::ostringstream out;
-    BedWriter writer(out);
-    makePseudocontrolsTwoSnps(t.trio, cepg, writer);
-}
-
-TEST(TwoSnpRulesDeathTest, TooFewPseudocontrolsEndTheRun) {
-    const std::string message = "Failed to create pseudocontrol for subjects D1, M1 and C1!\n";
-    EXPECT_EXIT(runRule("22", "02", "23", 14, false), testing::ExitedWithCode(1), message);
-    EXPECT_EXIT(runRule("22", "02", "23", 30, true), testing::ExitedWithCode(1), message);
-    // A trio that fails the check still needs all of its pseudocontrols.
-    EXPECT_EXIT(runRule("22", "02", "21", 15, true), testing::ExitedWithCode(1), message);
-}
 }  // namespace
