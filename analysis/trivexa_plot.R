@@ -4,21 +4,25 @@
 
 script_name <- "trivexa-plot"
 usage <- c(
-  "usage: trivexa-plot TABLE OUT",
+  "usage: trivexa-plot TABLE OUT [--sets N]",
   "",
   "Draws the Manhattan and QQ plots of a result table of trivexa-assoc (or of the workflow's",
   "results.tsv) and prints the genomic inflation factor lambda.",
   "",
-  "  TABLE   the table, with at least the columns SNP, CHR, BP, NSETS, CHISQ and P",
-  "  OUT     prefix of the plots OUT.manhattan.png and OUT.qq.png (its folder must exist)",
-  "  --help  this text")
+  "  TABLE     the table, with at least the columns SNP, CHR, BP, NSETS, CHISQ and P",
+  "  OUT       prefix of the plots OUT.manhattan.png and OUT.qq.png (its folder must exist)",
+  "  --sets N  the number of matched sets, for the titles (default: the largest NSETS of the table,",
+  "            which is smaller when no SNP has every case typed)",
+  "  --help    this text")
 script_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1])
 source(file.path(dirname(script_file), "trivexa_common.R"))
 
 args <- start_script(commandArgs(TRUE), 2)
 
 run_script(function() {
-  if (length(args) > 2) fail("unknown argument ", args[3])
+  options_given <- parse_options(args[-(1:2)], "--sets")
+  sets <- options_given[["--sets"]]
+  if (!is.null(sets) && !grepl("^[0-9]+$", sets)) fail("--sets needs a whole number")
   check_output_folder(args[2])
   if (!file.exists(args[1])) fail("cannot open ", args[1])
   header <- strsplit(readLines(args[1], n = 1, warn = FALSE), "\t")[[1]]
@@ -27,8 +31,8 @@ run_script(function() {
   results <- read.delim(args[1], colClasses = c(SNP = "character", CHR = "character"))
   # The table gives the sets with a typed case per SNP; their largest number is the study's count
   # unless no SNP has every case typed.
-  write_plots(args[2], results$CHR, results$BP, results$P, results$CHISQ, results$SNP,
-              if (nrow(results) > 0) max(results$NSETS) else 0)
+  if (is.null(sets)) sets <- if (nrow(results) > 0) max(results$NSETS) else 0
+  write_plots(args[2], results$CHR, results$BP, results$P, results$CHISQ, results$SNP, as.numeric(sets))
   cat(sprintf("%s: %d SNPs, lambda %s; wrote %s.manhattan.png, %s.qq.png\n", script_name, nrow(results),
               format_number(inflation(results$CHISQ)), args[2], args[2]))
 })

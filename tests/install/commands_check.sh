@@ -24,7 +24,7 @@ done
 helps=(
     "trivexa-assoc|PREFIX OUT --info --or-p default"
     "trivexa-interaction|PREFIX --info default"
-    "trivexa-plot|TABLE OUT"
+    "trivexa-plot|TABLE OUT --sets default"
     "trivexa-simulate|OUT --seed --trios --chromosomes --snps-per-chromosome --grr --x-snps --x-grr --missing --mendel-errors default"
 )
 for row in "${helps[@]}"; do
