@@ -111,7 +111,7 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
     // an X SNP from the pair's own X pair table.
     const std::uint32_t* words = kChromosomeX ? xPairWords_.data() : pairWords_.data();
     const std::uint16_t* offsets = xOffsets_.data();
-    const auto wordOf = [words, offsets](std::uint32_t pair, std::uint64_t index) {
+    const auto wordOf = [=](std::uint32_t pair, std::uint64_t index) {
         if constexpr (kChromosomeX) return Word(words[offsets[pair] + index]);
         else return Word(words[index]);
     };
