@@ -1,13 +1,16 @@
 // Writes a synthetic PLINK file set for timing runs:
 //
-//   make_bench_data PREFIX TRIOS SNPS [SEED]
+//   make_bench_data PREFIX TRIOS SNPS [SEED] [X]
 //
 // gives PREFIX.bed, PREFIX.bim, PREFIX.fam and PREFIX.cases.txt (the family and individual IDs of the
 // cases, one per line, for subsetting the same individuals with other tools). Family k (from 1) has
 // the records father, mother and affected child, in this order; genotypes follow allele frequencies
 // that vary by SNP, children get one allele from each parent, and about one genotype in 64 is
 // missing. The SNPs are spread over chromosomes 1 to 22 in ascending order (PLINK 2 refuses a map
-// whose chromosomes are split). The same arguments always give the same files.
+// whose chromosomes are split). With X every SNP is on chromosome X instead: fathers have one X (a
+// homozygous genotype), sons (the odd families) their mother's allele as a homozygous genotype and
+// daughters their father's allele and one of their mother's. The same arguments always give the same
+// files.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -51,15 +54,24 @@ unsigned transmitted(unsigned code, unsigned bit) {
     }
 }
 
+// A male's X code from 6 random bits: homozygous for his one allele, one value of 64 missing.
+unsigned maleXCode(unsigned bits, unsigned p) {
+    if (bits == 63) return kMissing;
+    return bits / 63.0 < 1 - p / 8.0 ? kHomozygous1 : kHomozygous2;
+}
+
 // The codes of one family (father in bits 0-1, mother 2-3, child 4-5) from 20 random bits, for each
-// of four allele frequencies: 4 x 2^20 entries, built once.
-std::vector<std::uint8_t> familyTable() {
+// of four allele frequencies: 4 x 2^20 entries, built once. `x`: at an X SNP, for a son (`son`) or a
+// daughter.
+std::vector<std::uint8_t> familyTable(bool x = false, bool son = false) {
     std::vector<std::uint8_t> table(std::size_t(4) << 20);
     for (unsigned p = 1; p <= 4; ++p)
         for (unsigned r = 0; r < (1u << 20); ++r) {
-            const unsigned father = parentCode(r & 63, p);
+            const unsigned father = x ? maleXCode(r & 63, p) : parentCode(r & 63, p);
             const unsigned mother = parentCode((r >> 6) & 63, p);
-            const unsigned alleles = transmitted(father, (r >> 12) & 1) + transmitted(mother, (r >> 13) & 1);
+            const unsigned fromMother = transmitted(mother, (r >> 13) & 1);
+            // A son's one X counts twice in his homozygous genotype.
+            const unsigned alleles = x && son ? 2 * fromMother : transmitted(father, (r >> 12) & 1) + fromMother;
             const unsigned child = ((r >> 14) & 63) == 63 ? kMissing
                                    : alleles == 0         ? kHomozygous1
                                    : alleles == 1         ? kHeterozygous
@@ -72,14 +84,15 @@ std::vector<std::uint8_t> familyTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::cerr << "usage: make_bench_data PREFIX TRIOS SNPS [SEED]\n";
+    if (argc < 4 || argc > 6 || (argc == 6 && std::string(argv[5]) != "X")) {
+        std::cerr << "usage: make_bench_data PREFIX TRIOS SNPS [SEED] [X]\n";
         return 1;
     }
+    const bool x = argc == 6;
     const std::string prefix = argv[1];
     const std::uint64_t trios = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t snps = std::strtoull(argv[3], nullptr, 10);
-    const std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
+    const std::uint64_t seed = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
 
     {
         std::ofstream fam(prefix + ".fam");
@@ -96,7 +109,7 @@ int main(int argc, char** argv) {
         std::ofstream bim(prefix + ".bim");
         std::string text;
         for (std::uint64_t s = 1; s <= snps; ++s) {
-            text += std::to_string((s - 1) * 22 / snps + 1);
+            text += x ? std::string("X") : std::to_string((s - 1) * 22 / snps + 1);
             text += " rs";
             text += std::to_string(s);
             text += " 0 ";
@@ -111,7 +124,9 @@ int main(int argc, char** argv) {
         if (!bim) return 1;
     }
 
-    const std::vector<std::uint8_t> table = familyTable();
+    // Families alternate: the odd ones have a son, the even ones a daughter.
+    const std::vector<std::uint8_t> table = familyTable(x, true);
+    const std::vector<std::uint8_t> daughterTable = x ? familyTable(true, false) : table;
     std::FILE* bed = std::fopen((prefix + ".bed").c_str(), "wb");
     if (!bed) return 1;
     const unsigned char header[3] = {0x6C, 0x1B, 0x01};
@@ -120,14 +135,16 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> block((individuals + 3) / 4);
     Random random{seed * 0x9E3779B97F4A7C15ULL + 1};
     for (std::uint64_t s = 0; s < snps; ++s) {
-        const std::uint8_t* frequency = table.data() + ((s % 4) << 20);
+        const std::size_t frequency = (s % 4) << 20;
         std::uint64_t pending = 0;  // codes not yet stored, the oldest in the low bits
         unsigned bits = 0;
         unsigned char* out = block.data();
         std::uint64_t draw = 0;
         for (std::uint64_t k = 0; k < trios; ++k) {
             if (k % 3 == 0) draw = random.next();
-            pending |= std::uint64_t(frequency[draw & 0xFFFFF]) << bits;
+            // Family k + 1: a son when k is even.
+            const std::uint8_t* codes = (k % 2 == 0 ? table : daughterTable).data() + frequency;
+            pending |= std::uint64_t(codes[draw & 0xFFFFF]) << bits;
             draw >>= 20;
             bits += 6;
             while (bits >= 8) {

@@ -5,7 +5,7 @@
 #   bench/run_benchmark.sh [--large] [--runs N] [TRIOS SNPS]
 #
 # Default size: 3,000 trios x 200,000 SNPs (a 450 MB .bed), with a second set of 20,000 SNPs for the
-# memory comparison. --large adds 1,000,000 trios x 10 SNPs (many families) and 100,000 trios x 50,000
+# memory comparison and a third of the default size with every SNP on chromosome X (run with -chrx). --large adds 1,000,000 trios x 10 SNPs (many families) and 100,000 trios x 50,000
 # SNPs (a 3.75 GB .bed); they need about 15 GB of free disk and memory. Every time is the median of N
 # runs (default 5, 3 for the large sets; BENCH_RUNS sets it too), each started without its outputs;
 # peak memory is the largest resident size of those runs. The I/O floor of a run is reading the input
@@ -134,6 +134,24 @@ bench_set() {
 
 make_set in "$trios" "$snps"
 bench_set "$trios x $snps" in "$trios" "$snps" "$small_runs" full
+# Chromosome X: the same sizes with every SNP on X, sons hemizygous. The X rules are tables chosen per
+# SNP inside the same kernel, so these rows should take the time of the autosomal rows above.
+x_set="$trios x $snps X"
+echo "Writing $trios trios x $snps SNPs on chromosome X ..." >&2
+"$make_data" inx "$trios" "$snps" 1 X
+cat inx.bed inx.bim inx.fam >/dev/null
+for v in "pc1:-pc1:$(((2 * trios + 3) / 4))" "pc3:-pc3:$(((4 * trios + 3) / 4))" "pc3cepg:-pc3 -cepg:$(((8 * trios + 3) / 4))"; do
+    IFS=: read -r name options out <<<"$v"
+    for threads in "${thread_counts[@]}"; do
+        extra=()
+        [[ $threads != default ]] && extra=(-threads "$threads")
+        # shellcheck disable=SC2086
+        measure "$x_set|trivexa $options -chrx|$threads" "o_x$name" "$small_runs" \
+            "$trivexa" -i inx.bed -o "o_x$name" $options -chrx "${extra[@]}" -so
+    done
+    write_floor "$x_set|floor $name|" floor "$small_runs" inx.bed $((3 + snps * out))
+done
+rm -f inx.*
 make_set mem "$trios" "$memory_snps"
 all=${thread_counts[-1]}
 measure "$trios x $memory_snps|trivexa -pc3|$all" o_mem "$small_runs" \
@@ -163,7 +181,7 @@ for key in "${rows[@]}"; do
     "trivexa -pc15"*) ;;
     "trivexa -pc1"*) floor=${seconds["$set|floor pc1|"]:-} ;;
     "trivexa -pc3 -cepg"*) floor=${seconds["$set|floor pc3cepg|"]:-} ;;
-    "trivexa -pc3") floor=${seconds["$set|floor pc3|"]:-} ;;
+    "trivexa -pc3" | "trivexa -pc3 -chrx") floor=${seconds["$set|floor pc3|"]:-} ;;
     esac
     p1=${seconds["$set|plink1.9 --keep --make-bed|"]:-}
     p2=${seconds["$set|plink2 --keep --make-bed|"]:-}
@@ -196,6 +214,10 @@ if [[ $all != default ]]; then
     check "-pc3, 2 threads vs plink1.9 (ratio <= 0.5)" "$(ratio "$(value "$set_|trivexa -pc3|2")" "$p1")" 0.5
     for key in "${rows[@]}"; do
         [[ $key == "$set_|trivexa -pc15"* ]] && check "interaction run, ${key##*|} threads (s < 0.1)" "${seconds[$key]}" 0.099
+    done
+    for threads in 1 "$all"; do
+        check "X SNPs vs autosomal SNPs, -pc3, $threads threads (ratio <= 1.10)" \
+            "$(ratio "$(value "$x_set|trivexa -pc3 -chrx|$threads")" "$(value "$set_|trivexa -pc3|$threads")")" 1.10
     done
     big=${memory["$set_|trivexa -pc3|$all"]}
     small=${memory["$trios x $memory_snps|trivexa -pc3|$all"]}

@@ -39,10 +39,10 @@ public:
     Trio(std::string_view familyId, Subject& father, Subject& mother, Subject& child)
         : familyId(familyId), father(&father), mother(&mother), child(&child) {}
 
-    std::string_view familyId;                             // the pedigree's, which outlives the trio
-    Subject* father;                                       // owned by the pedigree
-    Subject* mother;                                       // owned by the pedigree
-    Subject* child;                                        // the case, owned by the pedigree
+    std::string_view familyId;  // the pedigree's, which outlives the trio
+    Subject* father;            // owned by the pedigree
+    Subject* mother;            // owned by the pedigree
+    Subject* child;             // the case, owned by the pedigree
     // The trio's pseudocontrols in the output files, named by pseudocontrolId.
     std::uint32_t pseudocontrolTotal = 0;
     std::uint32_t setId = 0;

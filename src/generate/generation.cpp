@@ -186,9 +186,11 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
         if (collectInfo) {
             // The pair of the SNP met first in the file, then the other.
             std::array<unsigned char, 31> codes;
-            for (std::size_t k = 0; k < pseudocontrols.count; ++k) codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].first);
+            for (std::size_t k = 0; k < pseudocontrols.count; ++k)
+                codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].first);
             collectInfoCodes(trio, codes1, {codes.data(), pseudocontrols.count});
-            for (std::size_t k = 0; k < pseudocontrols.count; ++k) codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].second);
+            for (std::size_t k = 0; k < pseudocontrols.count; ++k)
+                codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].second);
             collectInfoCodes(trio, codes2, {codes.data(), pseudocontrols.count});
         }
     }

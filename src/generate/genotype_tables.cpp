@@ -40,8 +40,8 @@ constexpr unsigned xRulePlace(Inheritance rule) {
 // field of its six codes, its word the first trio's word followed by the second's.
 void appendPairWords(std::vector<std::uint32_t>& words, const OneSnpTable& a, const OneSnpTable& b) {
     for (unsigned index = 0; index < 4096; ++index)
-        words.push_back(std::uint32_t(a.words[codesIn(index, 0, 3)] |
-                                      placeCodes(b.words[codesIn(index, 3, 3)], a.codesPerTrio)));
+        words.push_back(
+            std::uint32_t(a.words[codesIn(index, 0, 3)] | placeCodes(b.words[codesIn(index, 3, 3)], a.codesPerTrio)));
 }
 
 // The four codes of each possible input byte, one per byte, the first individual first.
@@ -84,8 +84,8 @@ OneSnpKernel::OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecor
             for (const Inheritance b : kXRules) appendPairWords(xPairWords_, tables[a], tables[b]);
         xOffsets_.reserve(trios.size() / 2);
         for (std::size_t pair = 0; pair < trios.size() / 2; ++pair)
-            xOffsets_.push_back(std::uint16_t(
-                4096 * (3 * xRulePlace(trios[2 * pair].xRule) + xRulePlace(trios[2 * pair + 1].xRule))));
+            xOffsets_.push_back(
+                std::uint16_t(4096 * (3 * xRulePlace(trios[2 * pair].xRule) + xRulePlace(trios[2 * pair + 1].xRule))));
     }
 
     for (std::size_t pair = 0; pair < trios.size() / 2; ++pair) {
@@ -111,7 +111,7 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
     // an X SNP from the pair's own X pair table.
     const std::uint32_t* words = kChromosomeX ? xPairWords_.data() : pairWords_.data();
     const std::uint16_t* offsets = xOffsets_.data();
-    const auto wordOf = [words, offsets](std::uint32_t pair, std::uint64_t index) {
+    const auto wordOf = [=](std::uint32_t pair, std::uint64_t index) {
         if constexpr (kChromosomeX) return Word(words[offsets[pair] + index]);
         else return Word(words[index]);
     };
@@ -141,7 +141,8 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
         }
     } else {
         for (const Scattered& pair : scattered_) {
-            const std::uint64_t index = tripleAt(block, pair.positions) | placeCodes(tripleAt(block, pair.positions + 3), 3);
+            const std::uint64_t index =
+                tripleAt(block, pair.positions) | placeCodes(tripleAt(block, pair.positions + 3), 3);
             storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), wordOf(pair.pair, index));
         }
     }

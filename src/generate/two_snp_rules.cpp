@@ -15,7 +15,8 @@ TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, boo
                    child2 = genotypeFromCode(second.child);
     TwoSnpPseudocontrols result;
     const int passes = cepg ? 2 : 1;
-    if (!passesTrioCheck(father1, mother1, child1, firstRule) || !passesTrioCheck(father2, mother2, child2, secondRule)) {
+    if (!passesTrioCheck(father1, mother1, child1, firstRule) ||
+        !passesTrioCheck(father2, mother2, child2, secondRule)) {
         const unsigned missing = codeOf(kMissingGenotype);
         for (result.count = 0; result.count < std::size_t(16 * passes - 1); ++result.count)
             result.pairs[result.count] = {missing, missing};
@@ -27,7 +28,8 @@ TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, boo
     for (int pass = 0; pass < passes; ++pass)
         for (const Genotype a : combinations1)
             for (const Genotype b : combinations2) {
-                if (pass == 0 && !leftOut && a.alleleSum() == child1.alleleSum() && b.alleleSum() == child2.alleleSum()) {
+                if (pass == 0 && !leftOut && a.alleleSum() == child1.alleleSum() &&
+                    b.alleleSum() == child2.alleleSum()) {
                     leftOut = true;  // the case's own pair; a later pair with the same sums stays
                     continue;
                 }

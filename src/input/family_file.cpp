@@ -67,7 +67,8 @@ public:
         const bool isAffected = isAffectedCode(fields[kPhenotype]);
         counts.add(sex, isAffected);
 
-        Subject& subject = data_.pedigrees.newSubject(fatherNumber, motherNumber, sex, isAffected, fields[kIndividualId]);
+        Subject& subject =
+            data_.pedigrees.newSubject(fatherNumber, motherNumber, sex, isAffected, fields[kIndividualId]);
         // The record's position is the position of its code in every block of the input .bed.
         subject.recordIndex = std::uint32_t(data_.subjectList.size());
         data_.subjectList.push_back(&addSubject(data_.pedigrees, subjectNumber, subject, pedigreeNumber, familyId));

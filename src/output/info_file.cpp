@@ -32,7 +32,8 @@ AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t
     AlleleNames names;
     const std::uint32_t inFileOrder[2] = {std::min(snpNumber1, snpNumber2), std::max(snpNumber1, snpNumber2)};
     for (std::uint32_t pair = 1; pair <= 2; ++pair)
-        if (const auto snp = alleleNames.find(inFileOrder[pair - 1]); snp != alleleNames.end()) names[pair] = snp->second;
+        if (const auto snp = alleleNames.find(inFileOrder[pair - 1]); snp != alleleNames.end())
+            names[pair] = snp->second;
     return names;
 }
 

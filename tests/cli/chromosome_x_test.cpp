@@ -45,9 +45,9 @@ TEST(ChromosomeX, CodesTakenAndRefusedWithAndWithoutTheOption) {
         bool x;         // a chromosome X SNP with -chrx
         bool autosome;  // taken as autosomal with -chrx
     } rows[] = {
-        {"X", true, false},   {"23", true, false},  {"XY", false, true},  {"25", false, true},
-        {"Y", false, false},  {"24", false, false}, {"MT", false, false}, {"26", false, false},
-        {"x", false, false},  {"chrX", false, false}, {"023", false, false}, {"0", false, false},
+        {"X", true, false},  {"23", true, false},    {"XY", false, true},   {"25", false, true},
+        {"Y", false, false}, {"24", false, false},   {"MT", false, false},  {"26", false, false},
+        {"x", false, false}, {"chrX", false, false}, {"023", false, false}, {"0", false, false},
     };
     for (const auto& row : rows)
         for (const bool option : {false, true}) {
@@ -172,7 +172,12 @@ TEST(ChromosomeX, SingleSnpRunsEqualTheReferenceRulesAtEveryThreadCount) {
     std::string bim;
     std::vector<bool> onX(snps);
     for (std::size_t s = 0; s < snps; ++s) {
-        const char* chromosome = s < 100 ? "1" : s < 300 ? "X" : s < 350 ? "XY" : s < 20000 ? "22" : s < 25000 ? "23" : "25";
+        const char* chromosome = s < 100     ? "1"
+                                 : s < 300   ? "X"
+                                 : s < 350   ? "XY"
+                                 : s < 20000 ? "22"
+                                 : s < 25000 ? "23"
+                                             : "25";
         onX[s] = std::string(chromosome) == "X" || std::string(chromosome) == "23";
         bim += std::string(chromosome) + " rs" + std::to_string(s + 1) + " 0 " + std::to_string(s + 1) + " A G\n";
     }
@@ -186,7 +191,8 @@ TEST(ChromosomeX, SingleSnpRunsEqualTheReferenceRulesAtEveryThreadCount) {
         std::vector<std::string> options;
         std::uint32_t perTrio;
         bool cepg;
-    } variants[] = {{{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false}, {{"-pc3", "-cepg"}, 3, true}};
+    } variants[] = {
+        {{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false}, {{"-pc3", "-cepg"}, 3, true}};
     for (const auto& variant : variants) {
         const std::string expected = referenceBed(set, onX, variant.perTrio, variant.cepg);
         for (const std::string threads : {"1", "3", "8"}) {
@@ -209,8 +215,9 @@ TEST(ChromosomeX, InfoFileShowsThePseudocontrolsOfTheBedAtXSnps) {
     std::mt19937 random(515);
     const XFileSet set = xFileSet(random, 12, 6);
     TempDir dir;
-    writeFileSet(dir.path(), "in", {set.fam, "1 a 0 1 A G\nX b 0 2 C T\nX c 0 3 A C\n23 d 0 4 G T\n25 e 0 5 A T\n1 f 0 6 C G\n",
-                                    set.genotypes});
+    writeFileSet(
+        dir.path(), "in",
+        {set.fam, "1 a 0 1 A G\nX b 0 2 C T\nX c 0 3 A C\n23 d 0 4 G T\n25 e 0 5 A T\n1 f 0 6 C G\n", set.genotypes});
     for (const std::vector<std::string>& variant : {std::vector<std::string>{"-pc3", "-cepg"}, {"-pc1"}}) {
         SCOPED_TRACE(variant[0]);
         const RunResult run =
@@ -246,9 +253,10 @@ TEST(ChromosomeX, InfoFileShowsThePseudocontrolsOfTheBedAtXSnps) {
 TEST(ChromosomeX, InteractionPairsWithAnXSnp) {
     // F1: father 2 / 3, mother 2 / 2, son 2 / 3 at SNPs 1 (autosomal) and 2 (X); F2 the same with a
     // daughter, whose heterozygous father fails the X check; F3 a case of unknown sex.
-    const std::string fam = "F1 D1 0 0 1 1\nF1 M1 0 0 2 1\nF1 S1 D1 M1 1 2\n"
-                            "F2 D2 0 0 1 1\nF2 M2 0 0 2 1\nF2 G2 D2 M2 2 2\n"
-                            "F3 D3 0 0 1 1\nF3 M3 0 0 2 1\nF3 U3 D3 M3 0 2\n";
+    const std::string fam =
+        "F1 D1 0 0 1 1\nF1 M1 0 0 2 1\nF1 S1 D1 M1 1 2\n"
+        "F2 D2 0 0 1 1\nF2 M2 0 0 2 1\nF2 G2 D2 M2 2 2\n"
+        "F3 D3 0 0 1 1\nF3 M3 0 0 2 1\nF3 U3 D3 M3 0 2\n";
     const std::vector<std::string> genotypes = {"222222222", "323223323", "222222222"};
     TempDir dir;
     writeFileSet(dir.path(), "in", {fam, "1 a 0 1 A G\nX b 0 2 C T\n2 c 0 3 A T\n", genotypes});
@@ -271,7 +279,8 @@ TEST(ChromosomeX, InteractionPairsWithAnXSnp) {
     EXPECT_EQ(blocks[1], second + "3" + std::string(15, '1') + "3" + std::string(15, '1'));
 
     // An autosomal pair: autosomal rules for every case and no warning.
-    const RunResult autosomal = runTrivexa(dir.path(), {"-i", "in", "-o", "out2", "-chrx", "-pc15", "-snpnos", "1", "3"});
+    const RunResult autosomal =
+        runTrivexa(dir.path(), {"-i", "in", "-o", "out2", "-chrx", "-pc15", "-snpnos", "1", "3"});
     ASSERT_EQ(autosomal.status, 0) << autosomal.err;
     EXPECT_EQ(autosomal.err, "");
     const std::vector<std::string> autosomalBlocks = decodeBed(dir.read("out2.bed"), 3 * 16);

@@ -68,8 +68,8 @@ inline std::vector<Genotype> referenceXPseudocontrols(std::uint32_t pseudocontro
         if (!skipped && t == child) skipped = true;
         else others.push_back(t);
     }
-    if (pseudocontrolsPerTrio == 1) return cepg ? std::vector<Genotype>{untransmitted, child, untransmitted}
-                                                : std::vector<Genotype>{untransmitted};
+    if (pseudocontrolsPerTrio == 1)
+        return cepg ? std::vector<Genotype>{untransmitted, child, untransmitted} : std::vector<Genotype>{untransmitted};
     if (!cepg) return others;
     std::vector<Genotype> seven = others;
     seven.push_back(child);

@@ -37,7 +37,8 @@ constexpr auto kTimeLimit = std::chrono::seconds(20);
 void transformBlock(const unsigned char* block, unsigned char* out, unsigned char* scratch) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < kInputBlock + kSlack; ++i) sum += i < kInputBlock ? block[i] * (i + 1) : 0 * block[i];
-    for (std::size_t j = 0; j < kOutputBlock; ++j) scratch[j] = static_cast<unsigned char>(sum + 31 * j + block[j % kInputBlock]);
+    for (std::size_t j = 0; j < kOutputBlock; ++j)
+        scratch[j] = static_cast<unsigned char>(sum + 31 * j + block[j % kInputBlock]);
     std::memcpy(out, scratch, kOutputBlock);
 }
 
@@ -133,9 +134,9 @@ testing::AssertionResult endsInTime(const std::shared_ptr<PipelineRun>& run) {
 struct OrderCase {
     unsigned threads;
     std::size_t blocksPerChunk;
-    std::size_t slots;    // 0: the tool's number
-    bool cut;             // the input ends inside a block of a middle chunk
-    bool laggingWriter;   // the writer sleeps after every chunk; otherwise some workers are slow
+    std::size_t slots;   // 0: the tool's number
+    bool cut;            // the input ends inside a block of a middle chunk
+    bool laggingWriter;  // the writer sleeps after every chunk; otherwise some workers are slow
 };
 
 std::string caseName(const OrderCase& c) {
@@ -270,7 +271,8 @@ TEST(BlockPipelineFailure, AnExceptionOnAnyThreadIsRethrownAfterTheWorkersEnd) {
     const struct {
         const char* name;
         Where where;
-    } rows[] = {{"transform", Where::Transform}, {"worker buffer", Where::WorkerBuffer}, {"afterChunk", Where::AfterChunk}};
+    } rows[] = {
+        {"transform", Where::Transform}, {"worker buffer", Where::WorkerBuffer}, {"afterChunk", Where::AfterChunk}};
     for (const auto& row : rows)
         for (const unsigned threads : {1u, 2u, 8u, 33u}) {
             SCOPED_TRACE(std::string(row.name) + ", threads " + std::to_string(threads));

@@ -45,9 +45,10 @@ TEST(ChromosomeXRules, EveryCombinationEqualsTheReferenceRule) {
         for (unsigned f = 0; f < 4; ++f)
             for (unsigned m = 0; m < 4; ++m)
                 for (unsigned c = 0; c < 4; ++c) {
-                    const Genotype father = genotypeFromCode(f), mother = genotypeFromCode(m), child = genotypeFromCode(c);
-                    SCOPED_TRACE(testing::Message() << "sex " << sex.code << ", father mother case "
-                                                    << digits({father, mother, child}));
+                    const Genotype father = genotypeFromCode(f), mother = genotypeFromCode(m),
+                                   child = genotypeFromCode(c);
+                    SCOPED_TRACE(testing::Message()
+                                 << "sex " << sex.code << ", father mother case " << digits({father, mother, child}));
                     EXPECT_EQ(inheritanceOf(true, sex.code), sex.rule);
                     const bool passes = passesTrioCheck(father, mother, child, sex.rule);
                     passing[sex.code] += passes ? 1 : 0;
@@ -73,7 +74,8 @@ TEST(ChromosomeXRules, AutosomalRulesAreUnchangedOutsideX) {
     EXPECT_EQ(inheritanceOf(false, 0), Inheritance::Autosomal);
     // A heterozygous father is no error on an autosome.
     EXPECT_TRUE(passesTrioCheck(genotypeOfDigit('2'), genotypeOfDigit('0'), genotypeOfDigit('0')));
-    EXPECT_FALSE(passesTrioCheck(genotypeOfDigit('2'), genotypeOfDigit('0'), genotypeOfDigit('0'), Inheritance::XDaughter));
+    EXPECT_FALSE(
+        passesTrioCheck(genotypeOfDigit('2'), genotypeOfDigit('0'), genotypeOfDigit('0'), Inheritance::XDaughter));
 }
 
 TEST(ChromosomeXRules, TablesHoldTheRulesOfEachSex) {
@@ -88,9 +90,11 @@ TEST(ChromosomeXRules, TablesHoldTheRulesOfEachSex) {
                         const std::vector<Genotype> list = referenceXPseudocontrols(
                             v.perTrio, v.cepg, sex.code, genotypeFromCode(f), genotypeFromCode(m), genotypeFromCode(c));
                         std::uint64_t word = c;
-                        for (std::size_t k = 0; k < list.size(); ++k) word |= placeCodes(codeOf(list[k]), unsigned(k + 1));
+                        for (std::size_t k = 0; k < list.size(); ++k)
+                            word |= placeCodes(codeOf(list[k]), unsigned(k + 1));
                         EXPECT_EQ(table.words[tripleIndex(f, m, c)], word)
-                            << "pc" << v.perTrio << " cepg " << v.cepg << " sex " << sex.code << " codes " << f << m << c;
+                            << "pc" << v.perTrio << " cepg " << v.cepg << " sex " << sex.code << " codes " << f << m
+                            << c;
                     }
         }
     }

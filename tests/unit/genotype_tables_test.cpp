@@ -98,7 +98,8 @@ TEST(GenotypeTables, KernelBlocksEqualTheReferencePathOnRandomTrios) {
 
                     const RuleTables tables(variant.pseudocontrolsPerTrio, variant.cepg);
                     const OneSnpKernel kernel(tables, records, blockSize, xTables);
-                    ASSERT_EQ(kernel.outputBlockSize(), outputBlockSize(tables[Inheritance::Autosomal], records.size()));
+                    ASSERT_EQ(kernel.outputBlockSize(),
+                              outputBlockSize(tables[Inheritance::Autosomal], records.size()));
                     std::string packed(kernel.outputBlockSize() + 1, '\x5a');  // one guard byte
                     std::vector<unsigned char> scratch(kernel.scratchSize());
                     kernel.run(block.data(), reinterpret_cast<unsigned char*>(packed.data()), scratch.data(), xSnp);
