@@ -151,6 +151,28 @@ for v in "pc1:-pc1:$(((2 * trios + 3) / 4))" "pc3:-pc3:$(((4 * trios + 3) / 4))"
     done
     write_floor "$x_set|floor $name|" floor "$small_runs" inx.bed $((3 + snps * out))
 done
+# The X and the autosomal -pc3 runs again, taken in turn, so that a change of load on the machine
+# touches both alike: the ratio of their medians.
+declare -A x_ratio
+median_of() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+for threads in 1 "${thread_counts[-1]}"; do
+    extra=()
+    [[ $threads != default ]] && extra=(-threads "$threads")
+    autosomal=() x=()
+    for ((r = 0; r < small_runs; ++r)); do
+        for which in autosomal x; do
+            rm -f o_turn.*
+            input=in.bed && options=(-pc3)
+            [[ $which == x ]] && input=inx.bed && options=(-pc3 -chrx)
+            start=$(date +%s%N)
+            "$trivexa" -i "$input" -o o_turn "${options[@]}" "${extra[@]}" -so >/dev/null
+            end=$(date +%s%N)
+            if [[ $which == x ]]; then x+=($(((end - start) / 1000))); else autosomal+=($(((end - start) / 1000))); fi
+        done
+    done
+    rm -f o_turn.*
+    x_ratio[$threads]=$(echo "scale=4; $(median_of "${x[@]}") / $(median_of "${autosomal[@]}")" | bc | awk '{ printf "%.2f", $1 }')
+done
 rm -f inx.*
 make_set mem "$trios" "$memory_snps"
 all=${thread_counts[-1]}
@@ -216,8 +238,7 @@ if [[ $all != default ]]; then
         [[ $key == "$set_|trivexa -pc15"* ]] && check "interaction run, ${key##*|} threads (s < 0.1)" "${seconds[$key]}" 0.099
     done
     for threads in 1 "$all"; do
-        check "X SNPs vs autosomal SNPs, -pc3, $threads threads (ratio <= 1.10)" \
-            "$(ratio "$(value "$x_set|trivexa -pc3 -chrx|$threads")" "$(value "$set_|trivexa -pc3|$threads")")" 1.10
+        check "X SNPs vs autosomal SNPs, -pc3, $threads threads, in turn (ratio <= 1.10)" "${x_ratio[$threads]}" 1.10
     done
     big=${memory["$set_|trivexa -pc3|$all"]}
     small=${memory["$trios x $memory_snps|trivexa -pc3|$all"]}
