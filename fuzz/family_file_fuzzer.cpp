@@ -1,5 +1,7 @@
 // The family file reader on any bytes: it never stops the run, takes every complete record of six
-// fields and gives every subject and family a dense number.
+// fields, gives every subject and family a dense number, and groups the last record of each key into
+// its family's pedigree.
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -32,12 +34,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::set<std::string> families;
         for (std::size_t r = 0; r < records; ++r) families.insert(fields[6 * r]);
         FUZZ_CHECK(pedigreeData.pedigrees.size() == families.size());
-        FUZZ_CHECK(pedigreeData.pedigreeNumbers.size() == families.size());
-        const std::size_t subjects = pedigreeData.subjectNumbers.size();
+        const Numbering& numbering = pedigreeData.numbering;
+        FUZZ_CHECK(numbering.pedigreeCount() == families.size());
+        const std::size_t subjects = numbering.subjectCount();
         // Dense numbers: each of 1..subjects stands for one key, which is numbered with it.
+        std::set<std::string> keys;
         for (std::uint32_t number = 1; number <= subjects; ++number) {
-            const auto key = pedigreeData.subjectNumbers.keyOf(number);
-            FUZZ_CHECK(key && pedigreeData.subjectNumbers.find(*key) == number);
+            const auto key = numbering.keyOf(number);
+            FUZZ_CHECK(key && numbering.findSubject(*key) == number);
+            keys.insert(key.value_or(""));
+        }
+        FUZZ_CHECK(keys.size() == subjects);
+        // Each pedigree holds, by ascending subject number, the last record of each of its keys.
+        std::map<std::string, std::map<std::uint32_t, std::size_t>> members;  // family ID -> number -> record
+        for (std::size_t r = 0; r < records; ++r)
+            members[fields[6 * r]][numbering.findSubject(fields[6 * r] + "-" + fields[6 * r + 1]).value_or(0)] = r;
+        for (const auto& [number, pedigree] : pedigreeData.pedigrees) {
+            FUZZ_CHECK(pedigree.familyId == numbering.familyIdOf(number));
+            const auto& expected = members[std::string(pedigree.familyId)];
+            FUZZ_CHECK(pedigree.subjects.size() == expected.size());
+            auto next = expected.begin();
+            for (const auto& [subjectNumber, subject] : pedigree.subjects) {
+                FUZZ_CHECK(next != expected.end() && subjectNumber == next->first && subject->recordIndex == next->second);
+                ++next;
+            }
         }
         for (std::size_t r = 0; r < records; ++r) {
             const Subject& subject = *pedigreeData.subjectList[r];

@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "core/numbering.h"
 #include "core/option_record.h"
 #include "core/pedigree.h"
 #include "core/trio.h"
@@ -20,7 +20,8 @@ namespace trivexa {
 // createPseudocontrols (generate/generation.h) the output files.
 class PedigreeData {
 public:
-    explicit PedigreeData(Options options) : options(std::move(options)) {}
+    explicit PedigreeData(Options options)
+        : options(std::move(options)), pedigrees(interactionMode(this->options)) {}
 
     const Options options;
 
@@ -31,9 +32,8 @@ public:
     std::uint32_t interactionSnp2 = 0;
     AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
-    // The numbering tables, released by trio finding once the proband warnings are printed.
-    NumberTable subjectNumbers;
-    NumberTable pedigreeNumbers;
+    // The pedigree and subject numbers, released by trio finding once the proband warnings are printed.
+    Numbering numbering;
     PedigreeMap pedigrees;
     std::vector<Subject*> subjectList;  // family-file order, not owning
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
@@ -42,15 +42,5 @@ public:
     // working values in them: the genotypes of the SNP at hand and the info file's genotype lists.
     TrioList trioList;
 };
-
-// The key of a subject in the numbering table: family ID, "-", individual ID. Built into `key`, so that a
-// reader can reuse one text for the keys of millions of records; returns `key`.
-inline std::string& buildSubjectKey(std::string& key, std::string_view familyId, std::string_view individualId) {
-    return key.assign(familyId).append(1, '-').append(individualId);
-}
-inline std::string subjectKey(std::string_view familyId, std::string_view individualId) {
-    std::string key;
-    return buildSubjectKey(key, familyId, individualId);
-}
 
 }  // namespace trivexa

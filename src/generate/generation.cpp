@@ -178,7 +178,7 @@ void createPseudocontrols(PedigreeData& data) {
 
     std::ofstream famOutput;
     createOutputFile(famOutput, names.familyFileName, false);
-    for (const Trio& trio : data.trioList.trios) writeFamilyRecords(trio, famOutput);
+    writeFamilyRecords(data.trioList.trios, famOutput);
     closeOutputFile(famOutput, names.familyFileName);
 
     std::ofstream bedOutput;

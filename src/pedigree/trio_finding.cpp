@@ -59,15 +59,14 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
 
 void findTrios(PedigreeData& data) {
     if (!data.probands.empty()) {
-        const ProbandLookup lookup(data.pedigrees, data.subjectNumbers);
+        const ProbandLookup lookup(data.pedigrees, data.numbering, data.probands);
         for (const auto& [pedigreeNumber, probandNumbers] : data.probands)
             for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
     }
 
     // The numbering tables have served their purpose (the proband warnings were the last to name a
     // subject); the trios and their pseudocontrols take their memory.
-    data.subjectNumbers = NumberTable();
-    data.pedigreeNumbers = NumberTable();
+    data.numbering = Numbering();
 
     // Every case is an affected subject, and none is the case of two trios.
     std::size_t affected = 0;

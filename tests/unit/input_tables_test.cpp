@@ -41,7 +41,7 @@ std::unique_ptr<PedigreeData> readTables(const std::string& fam, const std::stri
                                          bool interaction = false, SubjectCounts* counts = nullptr) {
     auto data = std::make_unique<PedigreeData>(tableOptions(interaction));
     std::istringstream probandText(probands);
-    readProbands(probandText, data->pedigreeNumbers, data->subjectNumbers, data->probands);
+    readProbands(probandText, data->numbering, data->probands);
     std::istringstream famText(fam);
     const SubjectCounts read = readFamilyRecords(famText, *data);
     if (counts) *counts = read;
@@ -59,7 +59,19 @@ std::unique_ptr<PedigreeData> readMap(const std::string& bim, bool interaction, 
     return data;
 }
 
-using Numbers = NumberTable;
+using Texts = std::vector<std::string>;
+
+// The subject keys by ascending number, and the family IDs by ascending pedigree number.
+Texts keysByNumber(const Numbering& numbering) {
+    Texts keys;
+    for (std::uint32_t n = 1; n <= numbering.subjectCount(); ++n) keys.push_back(numbering.keyOf(n).value_or("?"));
+    return keys;
+}
+Texts familiesByNumber(const Numbering& numbering) {
+    Texts families;
+    for (std::uint32_t n = 1; n <= numbering.pedigreeCount(); ++n) families.emplace_back(numbering.familyIdOf(n));
+    return families;
+}
 
 }  // namespace
 
@@ -74,9 +86,8 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
                            "F1 9 0 0 1",
                            "F1 3\nF2 5\tF1 1\n", false, &counts);
 
-    EXPECT_EQ(data->subjectNumbers,
-              (Numbers{{"F1-3", 1}, {"F2-5", 2}, {"F1-1", 3}, {"F1-2", 4}, {"F3-7", 5}, {"F3--9", 6}}));
-    EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"F1", 1}, {"F2", 2}, {"F3", 3}}));
+    EXPECT_EQ(keysByNumber(data->numbering), (Texts{"F1-3", "F2-5", "F1-1", "F1-2", "F3-7", "F3--9"}));
+    EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"F1", "F2", "F3"}));
     EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
 
     ASSERT_EQ(data->subjectList.size(), 4u);
@@ -110,24 +121,24 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
 
     // F2 has a number but no pedigree; the pedigrees hold their subjects by number.
     ASSERT_EQ(data->pedigrees.size(), 2u);
-    const Pedigree* f1 = data->pedigrees.find(1);
-    ASSERT_NE(f1, nullptr);
+    const auto f1 = data->pedigrees.find(1);
+    ASSERT_TRUE(f1);
     EXPECT_EQ(f1->familyId, "F1");
     EXPECT_EQ(f1->subjects.size(), 3u);
     EXPECT_EQ(f1->subjects.find(3)->second, data->subjectList[1]);
-    ASSERT_NE(data->pedigrees.find(3), nullptr);
+    ASSERT_TRUE(data->pedigrees.find(3));
     EXPECT_EQ(data->pedigrees.find(3)->familyId, "F3");
-    EXPECT_EQ(data->pedigrees.find(2), nullptr);
+    EXPECT_FALSE(data->pedigrees.find(2));
 }
 
 TEST(InputTables, RepeatedRecordReplacesTheFirstInItsPedigreeButBothStayInFileOrder) {
     auto data = readTables("f 1 0 0 1 1\nF 1 0 0 1 1\nf 1 0 0 2 2\n");
 
     // Family IDs differing in letter case are two families.
-    EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"f", 1}, {"F", 2}}));
+    EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"f", "F"}));
     ASSERT_EQ(data->subjectList.size(), 3u);
     EXPECT_EQ(data->subjectList[2]->recordIndex, 2u);
-    const Pedigree& f = *data->pedigrees.find(1);
+    const Pedigree f = *data->pedigrees.find(1);
     ASSERT_EQ(f.subjects.size(), 1u);
     EXPECT_EQ(f.subjects.begin()->second, data->subjectList[2]);
     // The displaced subject is still alive for the genotype reading.
@@ -140,12 +151,12 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     std::vector<Subject*> added;
     for (const auto& [subject, pedigree] :
          std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}}) {
-        Subject& made = pedigrees.newSubject(false, 0, 0, 1, false, std::to_string(added.size()));
-        added.push_back(
-            &addSubject(pedigrees, subject, made, pedigree, std::string(1, 'F').append(std::to_string(pedigree))));
+        added.push_back(&pedigrees.addSubject(pedigree, std::string(1, 'F').append(std::to_string(pedigree)), subject,
+                                              0, 0, 1, false, std::to_string(added.size())));
     }
+    pedigrees.groupSubjects();
     EXPECT_EQ(pedigrees.size(), 2u);
-    for (const std::uint32_t absent : {0u, 1u, 3u, 5u}) EXPECT_EQ(pedigrees.find(absent), nullptr) << absent;
+    for (const std::uint32_t absent : {0u, 1u, 3u, 5u}) EXPECT_FALSE(pedigrees.find(absent)) << absent;
     std::vector<std::string> walk;
     for (const auto& [number, pedigree] : pedigrees) {
         std::string text = std::to_string(number).append(pedigree.familyId).append(1, ':');

@@ -25,7 +25,7 @@ PedigreeData makeData(bool allowExtraTrios) {
 // readers, proband lines first.
 void addProbands(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
-    readProbands(in, data.pedigreeNumbers, data.subjectNumbers, data.probands);
+    readProbands(in, data.numbering, data.probands);
 }
 
 void addRecords(PedigreeData& data, const std::string& lines) {
@@ -86,8 +86,8 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
     for (const Case& test : cases) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
-        const Pedigree& pedigree = *data.pedigrees.find(1);
-        Subject& candidate = *pedigree.subjects.find(*data.subjectNumbers.find("F-c"))->second;
+        const Pedigree pedigree = *data.pedigrees.find(1);
+        Subject& candidate = *pedigree.subjects.find(*data.numbering.findSubject("F-c"))->second;
         auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
@@ -230,12 +230,14 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
 }
 
 TEST(TrioFindingProbands, SubjectNameLooksTheNumberUp) {
-    const NumberTable numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
-    const ProbandLookup lookup(PedigreeMap{}, numbers);
+    Numbering numbering;
+    for (const auto& [family, individual] : {std::pair{"F1", "b"}, {"F1", "a"}, {"F0", "z"}})
+        numbering.subjectNumberFor(numbering.pedigreeNumberFor(family), individual);
+    const ProbandLookup lookup(PedigreeMap{}, numbering, {});
     EXPECT_EQ(getSubjectName(lookup, 1), "F1-b");
     EXPECT_EQ(getSubjectName(lookup, 3), "F0-z");
     EXPECT_EQ(getSubjectName(lookup, 4), "ID not found");
-    EXPECT_EQ(getSubjectName(ProbandLookup(PedigreeMap{}, {}), 1), "ID not found");
+    EXPECT_EQ(getSubjectName(ProbandLookup(PedigreeMap{}, Numbering{}, {}), 1), "ID not found");
 }
 
 TEST(TrioFindingProbands, AKeyTextSharedByTwoFamiliesIsCheckedInTheFirstPedigree) {
@@ -269,8 +271,9 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
             for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
                 ++subject;
-                addSubject(pedigrees, subject, pedigrees.newSubject(false, 0, 0, 1, false, "s"), p + 1, "F");
+                pedigrees.addSubject(p + 1, "F", subject, 0, 0, 1, false, "s");
             }
+        pedigrees.groupSubjects();
         testing::internal::CaptureStdout();
         reportPedigreeStats(pedigrees);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), test.expected);
@@ -290,11 +293,12 @@ TEST(TrioFindingStats, ReplacedRecordsAndAbsentParentsDoNotCount) {
 
 TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
     PedigreeMap pedigrees;
-    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.pedigreeFor(p, "F");
+    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.addSubject(p, "F", p, 0, 0, 1, false, "s");
+    pedigrees.groupSubjects();
     testing::internal::CaptureStdout();
     reportPedigreeStats(pedigrees);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Number of pedigrees: 1e+06\nMean pedigree size: 0\nStandard deviation of pedigree size: 0\n\n");
+              "Number of pedigrees: 1e+06\nMean pedigree size: 1\nStandard deviation of pedigree size: 0\n\n");
 }
 
 // Each kept trio has its pseudocontrols; they exist as subjects only when the run needs them (an
