@@ -141,6 +141,10 @@ measure "$trios x $memory_snps|trivexa -pc3|$all" o_mem "$small_runs" \
 rm -f mem.*
 if ((large)); then
     make_set many 1000000 10
+    # Many families at the default thread count (no -threads) as well, as users run it.
+    if [[ ${thread_counts[*]} != default ]]; then
+        measure "1000000 x 10|trivexa -pc3|default" o_many "$large_runs" "$trivexa" -i many.bed -o o_many -pc3 -so
+    fi
     bench_set "1000000 x 10" many 1000000 10 "$large_runs" pc3
     rm -f many.*
     make_set big 100000 50000
@@ -204,10 +208,14 @@ if [[ $all != default ]]; then
         "$(echo "scale=3; d = ($big - $small) / $small; if (d < 0) d = -d; d" | bc)" 0.10
     if ((large)); then
         m="1000000 x 10"
-        check "many families, $all threads vs plink1.9 (ratio <= 2.0)" \
-            "$(ratio "$(value "$m|trivexa -pc3|$all")" "$(value "$m|plink1.9 --keep --make-bed|")")" 2.0
-        check "many families, $all threads: peak memory (MB <= 600)" \
-            "$(echo "scale=1; ${memory["$m|trivexa -pc3|$all"]} / 1024" | bc)" 600
+        check "many families, default threads vs plink1.9 (ratio <= 1.0)" \
+            "$(ratio "$(value "$m|trivexa -pc3|default")" "$(value "$m|plink1.9 --keep --make-bed|")")" 1.0
+        check "many families, default threads: peak memory (MB <= 300)" \
+            "$(echo "scale=1; ${memory["$m|trivexa -pc3|default"]} / 1024" | bc)" 300
+        if [[ -n ${memory["$m|plink1.9 --keep --make-bed|"]:-} ]]; then
+            printf '  %-62s %s\n' "many families, default threads: peak memory ÷ plink1.9's" \
+                "$(ratio "${memory["$m|trivexa -pc3|default"]}" "${memory["$m|plink1.9 --keep --make-bed|"]}")"
+        fi
         b="100000 x 50000"
         check "3.75 GB input, $all threads vs its I/O floor (ratio <= 2.0)" \
             "$(ratio "$(value "$b|trivexa -pc3|$all")" "$(value "$b|floor pc3|")")" 2.0

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const std::vector<std::string> fields = fieldsOf(text);
         const std::size_t records = fields.size() / 6;
-        FUZZ_CHECK(pedigreeData.subjectList.size() == records);
+        FUZZ_CHECK(pedigreeData.pedigrees.recordCount() == records);
         std::set<std::string> families;
         for (std::size_t r = 0; r < records; ++r) families.insert(fields[6 * r]);
         FUZZ_CHECK(pedigreeData.pedigrees.size() == families.size());
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         for (std::size_t r = 0; r < records; ++r) {
-            const Subject& subject = *pedigreeData.subjectList[r];
+            const Subject& subject = pedigreeData.pedigrees.record(r);
             FUZZ_CHECK(subject.fatherNumber <= subjects && subject.motherNumber <= subjects);
             FUZZ_CHECK(subject.recordIndex == r);
         }

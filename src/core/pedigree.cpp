@@ -27,18 +27,24 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
     if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
     Place& place = places_[pedigreeNumber - 1];
     if (place.familyId.empty()) place.familyId = familyIds_.keep(familyId);
+    // The record's position is the position of its code in every block of the input .bed.
+    const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);
     recordNumber_.push_back(subjectNumber);
-    if (store_->twoSnps)
-        return store_->twoSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected, std::string(individualId));
-    return store_->oneSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected, std::string(individualId));
+    Subject& subject =
+        store_->twoSnps
+            ? static_cast<Subject&>(store_->twoSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected,
+                                                                        std::string(individualId)))
+            : store_->oneSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected, std::string(individualId));
+    subject.recordIndex = recordIndex;
+    return subject;
 }
 
 void PedigreeMap::groupSubjects() {
     // Counting sort of the record indices by pedigree number, which keeps record order within a
     // pedigree.
     for (Place& place : places_) place.count = 0;
-    for (const std::uint32_t pedigree : recordPedigree_) ++places_[pedigree - 1].count;
+    for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++places_[recordPedigree_[record] - 1].count;
     std::uint32_t first = 0;
     for (Place& place : places_) {
         place.first = first;

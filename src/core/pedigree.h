@@ -86,8 +86,8 @@ struct Pedigree {
     Subject& getSubject(std::uint32_t subjectNumber) const;
 };
 
-// The family-file subjects, one per record in record order, and the pedigrees that hold them by
-// pedigree number, walked by ascending number.
+// The family-file subjects, one per record in record order (the order of the codes in every block of
+// the input .bed), and the pedigrees that hold them by pedigree number, walked by ascending number.
 //
 // A study of a million families has millions of records, so nothing here is allocated per record or
 // per family: the subjects are made in blocks, the family IDs are kept in blocks of text, and each
@@ -98,9 +98,8 @@ struct Pedigree {
 // number given only to a family of the proband file leaves its place empty.
 //
 // The subjects stay where they are made until the map goes (blocks of a deque never move their
-// elements when it grows at its end): the trios and the family-file subject list point at them, the
-// subjects a later record replaced in their pedigree included, and the trios' family IDs are views of
-// the map's text.
+// elements when it grows at its end): the trios point at them, and the trios' family IDs are views of
+// the map's text. A subject that a later record replaced in its pedigree stays in record order.
 class PedigreeMap {
 public:
     class const_iterator {
@@ -194,8 +193,8 @@ private:
 
     std::unique_ptr<Store> store_;
     TextStore familyIds_;
-    std::vector<std::uint32_t> recordPedigree_;  // by record index
-    std::vector<std::uint32_t> recordNumber_;    // by record index
+    BlockArray<std::uint32_t> recordPedigree_;  // by record index
+    BlockArray<std::uint32_t> recordNumber_;    // by record index
     std::vector<Place> places_;                  // by pedigree number - 1
     std::vector<std::uint32_t> entries_;         // record indices grouped by pedigree
     std::size_t pedigrees_ = 0;

@@ -35,7 +35,6 @@ public:
     // The pedigree and subject numbers, released by trio finding once the proband warnings are printed.
     Numbering numbering;
     PedigreeMap pedigrees;
-    std::vector<Subject*> subjectList;  // family-file order, not owning
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
 
     // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only keeps its

@@ -30,10 +30,10 @@ namespace {
 [[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
 
 // Stores the codes of one input block in every family-file subject, in family-file order.
-void storeBlock(const std::vector<Subject*>& subjects, const unsigned char* block, std::int32_t snp) {
-    for (std::size_t k = 0; k < subjects.size(); ++k) {
+void storeBlock(const PedigreeMap& subjects, const unsigned char* block, std::int32_t snp) {
+    for (std::size_t k = 0; k < subjects.recordCount(); ++k) {
         const Genotype genotype = genotypeFromCode(codeAt(block, std::uint32_t(k)));
-        subjects[k]->setGenotype(genotype.first, genotype.second, snp);
+        subjects.record(k).setGenotype(genotype.first, genotype.second, snp);
     }
 }
 
@@ -64,7 +64,7 @@ void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>
 // input ends the run after the output of every complete block before the first incomplete one. The
 // info genotypes are collected in SNP order as each chunk is written.
 void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
-    const std::size_t blockSize = bedBlockSize(data.subjectList.size());
+    const std::size_t blockSize = bedBlockSize(data.pedigrees.recordCount());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
     if (blockSize == 0) return;
 
@@ -115,8 +115,8 @@ void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t s
 // selector 1, the other under selector 2, the same SNP twice under both. The whole input must hold
 // every block, as if it were walked to its end.
 void readInteractionSnps(PedigreeData& data) {
-    const std::vector<Subject*>& subjects = data.subjectList;
-    const std::size_t blockSize = bedBlockSize(subjects.size());
+    const PedigreeMap& subjects = data.pedigrees;
+    const std::size_t blockSize = bedBlockSize(subjects.recordCount());
     if (blockSize == 0) return;
     std::streambuf& bedInput = *data.bedInput.rdbuf();
     std::vector<unsigned char> block(blockSize);

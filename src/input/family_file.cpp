@@ -66,11 +66,8 @@ private:
         const bool isAffected = isAffectedCode(record[kPhenotype]);
         counts.add(sex, isAffected);
 
-        Subject& subject = data_.pedigrees.addSubject(pedigreeNumber, record[kFamilyId], subjectNumber, fatherNumber,
-                                                      motherNumber, sex, isAffected, record[kIndividualId]);
-        // The record's position is the position of its code in every block of the input .bed.
-        subject.recordIndex = std::uint32_t(data_.subjectList.size());
-        data_.subjectList.push_back(&subject);
+        data_.pedigrees.addSubject(pedigreeNumber, record[kFamilyId], subjectNumber, fatherNumber, motherNumber, sex,
+                                   isAffected, record[kIndividualId]);
     }
 
     // The records of a family usually follow each other: its number is looked up once for them.

@@ -86,7 +86,7 @@ void readInputFiles(PedigreeData& data) {
     }
 
     readFamilyFile(data, familyFile);
-    checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());
+    checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.pedigrees.recordCount());
 }
 
 }  // namespace trivexa

@@ -33,7 +33,7 @@ struct SubjectCounts {
     void add(std::int32_t sex, bool isAffected);
 };
 // The family file's records: numbers every family and subject key in order of first mention, makes one
-// subject per record in its pedigree and in `subjectList`, and counts them. Prints nothing.
+// subject per record in its pedigree and in record order, and counts them. Prints nothing.
 SubjectCounts readFamilyRecords(std::istream& familyFile, PedigreeData& data);
 
 }  // namespace trivexa

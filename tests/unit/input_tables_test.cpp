@@ -90,7 +90,7 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
     EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"F1", "F2", "F3"}));
     EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
 
-    ASSERT_EQ(data->subjectList.size(), 4u);
+    ASSERT_EQ(data->pedigrees.recordCount(), 4u);
     EXPECT_EQ(std::vector<std::uint32_t>({counts.subjects, counts.males, counts.females, counts.unknownSex,
                                           counts.affected}),
               std::vector<std::uint32_t>({4, 2, 2, 0, 2}));
@@ -103,7 +103,7 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
     const Expected expected[] = {
         {1, 3, 4, 1, true, "3"}, {3, 0, 0, 1, false, "1"}, {5, 6, 0, 2, true, "7"}, {4, 0, 0, 2, false, "2"}};
     for (std::size_t k = 0; k < 4; ++k) {
-        const Subject& subject = *data->subjectList[k];
+        const Subject& subject = data->pedigrees.record(k);
         // Held in its pedigree under its number.
         bool held = false;
         for (const auto& [pedigreeNumber, pedigree] : data->pedigrees)
@@ -125,7 +125,7 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
     ASSERT_TRUE(f1);
     EXPECT_EQ(f1->familyId, "F1");
     EXPECT_EQ(f1->subjects.size(), 3u);
-    EXPECT_EQ(f1->subjects.find(3)->second, data->subjectList[1]);
+    EXPECT_EQ(f1->subjects.find(3)->second, &data->pedigrees.record(1));
     ASSERT_TRUE(data->pedigrees.find(3));
     EXPECT_EQ(data->pedigrees.find(3)->familyId, "F3");
     EXPECT_FALSE(data->pedigrees.find(2));
@@ -136,13 +136,13 @@ TEST(InputTables, RepeatedRecordReplacesTheFirstInItsPedigreeButBothStayInFileOr
 
     // Family IDs differing in letter case are two families.
     EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"f", "F"}));
-    ASSERT_EQ(data->subjectList.size(), 3u);
-    EXPECT_EQ(data->subjectList[2]->recordIndex, 2u);
+    ASSERT_EQ(data->pedigrees.recordCount(), 3u);
+    EXPECT_EQ(data->pedigrees.record(2).recordIndex, 2u);
     const Pedigree f = *data->pedigrees.find(1);
     ASSERT_EQ(f.subjects.size(), 1u);
-    EXPECT_EQ(f.subjects.begin()->second, data->subjectList[2]);
+    EXPECT_EQ(f.subjects.begin()->second, &data->pedigrees.record(2));
     // The displaced subject is still alive for the genotype reading.
-    EXPECT_EQ(data->subjectList[0]->sex, 1);
+    EXPECT_EQ(data->pedigrees.record(0).sex, 1);
 }
 
 TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrderOfRecords) {
@@ -172,8 +172,9 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
 
 TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
     auto data = readTables("F 1 0 0 1 1\nF 2 0 0 2 2\n", "", true);
-    ASSERT_EQ(data->subjectList.size(), 2u);
-    for (const Subject* subject : data->subjectList) EXPECT_NE(dynamic_cast<const SubjectTwoSnps*>(subject), nullptr);
+    ASSERT_EQ(data->pedigrees.recordCount(), 2u);
+    for (std::size_t k = 0; k < data->pedigrees.recordCount(); ++k)
+        EXPECT_NE(dynamic_cast<const SubjectTwoSnps*>(&data->pedigrees.record(k)), nullptr);
 }
 
 TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {
@@ -206,6 +207,6 @@ TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
     showOnScreen() = false;
     readInputFiles(data);
     resetOutputState();
-    EXPECT_EQ(data.subjectList.size(), 1u);
+    EXPECT_EQ(data.pedigrees.recordCount(), 1u);
     EXPECT_EQ(data.bedInput.tellg(), std::streampos(3));
 }
