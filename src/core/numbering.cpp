@@ -139,6 +139,12 @@ std::optional<std::string> Numbering::keyOf(std::uint32_t subjectNumber) const {
     return subjectKey(familyIdOf(key.pedigreeNumber), key.id());
 }
 
+void Numbering::releaseTables() {
+    Numbering emptied;
+    emptied.text_ = std::move(text_);
+    *this = std::move(emptied);
+}
+
 void Numbering::prefetchPedigree(std::string_view familyId) const {
     if (!familySlots_.empty()) __builtin_prefetch(&familySlots_[familyHash(familyId) & (familySlots_.size() - 1)]);
 }

@@ -36,7 +36,7 @@ public:
     // The pedigree number of `familyId`, numbered now when new.
     std::uint32_t pedigreeNumberFor(std::string_view familyId);
     std::optional<std::uint32_t> findPedigree(std::string_view familyId) const;
-    // The family ID of a pedigree number that was given out.
+    // The family ID of a pedigree number that was given out; the text lasts as long as the numbering.
     std::string_view familyIdOf(std::uint32_t pedigreeNumber) const { return families_[pedigreeNumber - 1]; }
     std::size_t pedigreeCount() const { return families_.size(); }
 
@@ -48,6 +48,10 @@ public:
     // The key text of a subject number, or nothing when no key has that number.
     std::optional<std::string> keyOf(std::uint32_t subjectNumber) const;
     std::size_t subjectCount() const { return keys_.size(); }
+
+    // Frees every table: the numbering is then empty, while the texts of the family and individual IDs
+    // that it handed out stay valid (as views of the map's pedigrees and trios do) until it goes.
+    void releaseTables();
 
     // Start fetching the table memory that numbering this family or key will look at first; no effect
     // on the numbers.

@@ -26,7 +26,7 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
                                  bool affected, std::string_view individualId) {
     if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
     Place& place = places_[pedigreeNumber - 1];
-    if (place.familyId.empty()) place.familyId = familyIds_.keep(familyId);
+    if (place.familyId.empty()) place.familyId = familyId;
     // The record's position is the position of its code in every block of the input .bed.
     const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);

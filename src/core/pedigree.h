@@ -78,7 +78,7 @@ private:
 // One family of the family file: its number, its family ID and its subjects by subject number.
 struct Pedigree {
     std::uint32_t number = 0;
-    std::string_view familyId;  // kept by the map
+    std::string_view familyId;  // as given to the map
     // Iterated by ascending subject number. A later record with the same key replaced the entry.
     PedigreeSubjects subjects;
 
@@ -145,7 +145,8 @@ public:
 
     // Makes the subject of the next record (the record index is its place in record order) and puts it
     // into pedigree `pedigreeNumber` under `subjectNumber`; the pedigree is made with `familyId` by its
-    // first record. Takes effect in the pedigrees at the next groupSubjects().
+    // first record, a text that must last as long as the map (the numbering keeps the family IDs for
+    // the run). Takes effect in the pedigrees at the next groupSubjects().
     Subject& addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
                         std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex, bool affected,
                         std::string_view individualId);
@@ -192,7 +193,6 @@ private:
     }
 
     std::unique_ptr<Store> store_;
-    TextStore familyIds_;
     BlockArray<std::uint32_t> recordPedigree_;  // by record index
     BlockArray<std::uint32_t> recordNumber_;    // by record index
     std::vector<Place> places_;                  // by pedigree number - 1

@@ -66,8 +66,8 @@ private:
         const bool isAffected = isAffectedCode(record[kPhenotype]);
         counts.add(sex, isAffected);
 
-        data_.pedigrees.addSubject(pedigreeNumber, record[kFamilyId], subjectNumber, fatherNumber, motherNumber, sex,
-                                   isAffected, record[kIndividualId]);
+        data_.pedigrees.addSubject(pedigreeNumber, numbering.familyIdOf(pedigreeNumber), subjectNumber, fatherNumber,
+                                   motherNumber, sex, isAffected, record[kIndividualId]);
     }
 
     // The records of a family usually follow each other: its number is looked up once for them.

@@ -66,7 +66,7 @@ void findTrios(PedigreeData& data) {
 
     // The numbering tables have served their purpose (the proband warnings were the last to name a
     // subject); the trios and their pseudocontrols take their memory.
-    data.numbering = Numbering();
+    data.numbering.releaseTables();
 
     // Every case is an affected subject, and none is the case of two trios.
     std::size_t affected = 0;

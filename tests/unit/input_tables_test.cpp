@@ -151,8 +151,8 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     std::vector<Subject*> added;
     for (const auto& [subject, pedigree] :
          std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}}) {
-        added.push_back(&pedigrees.addSubject(pedigree, std::string(1, 'F').append(std::to_string(pedigree)), subject,
-                                              0, 0, 1, false, std::to_string(added.size())));
+        added.push_back(&pedigrees.addSubject(pedigree, pedigree == 2 ? "F2" : "F4", subject, 0, 0, 1, false,
+                                              std::to_string(added.size())));
     }
     pedigrees.groupSubjects();
     EXPECT_EQ(pedigrees.size(), 2u);
