@@ -97,9 +97,10 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
             }
         progress.update(written);
     };
-    const std::uint64_t written = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
+    const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
     progress.erase();
-    if (written < data.numberOfSnps) bedReadError();
+    // A failed write is reported when the file is closed.
+    if (!result.writeFailed && result.blocksWritten < data.numberOfSnps) bedReadError();
 }
 
 // Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.
