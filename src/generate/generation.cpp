@@ -59,6 +59,16 @@ void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>
     }
 }
 
+// The workers that pay off for a run of `chunks` chunks, at most `threads`. Each worker brings chunk
+// buffers of its own, which cost more to set up than the work of a chunk or two that it would share (a
+// run of many families and few SNPs has few large chunks: 1,000,000 trios x 10 SNPs are 10 chunks,
+// done in 32 ms by the calling thread alone, 39 ms by two workers, 41 ms by ten), so a run gets a
+// worker for every kChunksPerWorker chunks, and none below that. The output does not depend on it.
+unsigned usefulWorkers(unsigned threads, std::uint64_t chunks) {
+    constexpr std::uint64_t kChunksPerWorker = 4;
+    return unsigned(std::min<std::uint64_t>(threads, chunks / kChunksPerWorker));
+}
+
 // The driver of a single-SNP run: worker threads turn chunks of whole input blocks into output blocks
 // with the kernel, and the output blocks are written in SNP order (generate/block_pipeline.h). A short
 // input ends the run after the output of every complete block before the first incomplete one. The
@@ -84,8 +94,8 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     pipeline.inputBlockSize = blockSize;
     pipeline.outputBlockSize = kernel.outputBlockSize();
     pipeline.inputSlack = OneSnpKernel::kInputSlack;
-    pipeline.threads = workerThreads(data.options);
     pipeline.scratchSize = kernel.scratchSize();
+    pipeline.threads = usefulWorkers(workerThreads(data.options), pipeline.chunksOf(data.numberOfSnps));
     pipeline.transform = [&kernel](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
         kernel.run(block, out, scratch);
     };

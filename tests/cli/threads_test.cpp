@@ -62,10 +62,11 @@ Outcome runAt(const TempDir& dir, std::vector<std::string> args, const std::stri
 
 TEST(GenerationThreads, EveryThreadCountWritesTheSameFilesAndMessages) {
     std::mt19937 random(1931);
-    // About 400 records, 100 bytes per input block; the -pc3 -cepg output takes about 270 bytes a
-    // block, so 6000 SNPs are several chunks of whole blocks for every variant.
+    // About 3100 records, 780 bytes per input block; the output takes 500 (-pc1) to 2000 (-pc3 -cepg)
+    // bytes a block, so 6000 SNPs are 9 to 23 chunks of whole blocks, enough for two to five workers
+    // (a worker for every four chunks).
     const std::size_t snps = 6000;
-    const FileSetText set = threadedFileSet(random, 130, snps);
+    const FileSetText set = threadedFileSet(random, 1000, snps);
     const std::size_t blockSize = trivexa::bedBlockSize(set.genotypes[0].size());
     const std::vector<std::vector<std::string>> variants = {{"-pc1"}, {"-pc1", "-cepg"}, {"-pc3"}, {"-pc3", "-cepg"}};
     for (const auto& variant : variants) {
