@@ -17,7 +17,7 @@ public:
         if (text.empty()) return {};
         if (text.size() > free_) {
             const std::size_t size = text.size() > kBlockBytes / 4 ? text.size() : kBlockBytes;
-            blocks_.push_back(std::make_unique<char[]>(size));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             next_ = blocks_.back().get();
             free_ = size;
         }
@@ -44,7 +44,7 @@ public:
     T& operator[](std::size_t k) { return blocks_[k >> kBlockBits][k & kMask]; }
     const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits][k & kMask]; }
     T& push_back(const T& value) {
-        if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique<T[]>(kMask + 1));
+        if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
         T& slot = (*this)[size_++];
         slot = value;
         return slot;
