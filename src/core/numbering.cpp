@@ -146,12 +146,18 @@ void Numbering::releaseTables() {
 }
 
 void Numbering::prefetchPedigree(std::string_view familyId) const {
-    if (!familySlots_.empty()) __builtin_prefetch(&familySlots_[familyHash(familyId) & (familySlots_.size() - 1)]);
+    if (familySlots_.empty()) return;
+    const std::size_t slot = familyHash(familyId) & (familySlots_.size() - 1);
+    __builtin_prefetch(&familySlots_[slot]);
+    __builtin_prefetch(&familySlots_[(slot + 8) & (familySlots_.size() - 1)]);
 }
 
 void Numbering::prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId) const {
-    if (!keySlots_.empty())
-        __builtin_prefetch(&keySlots_[keyHash(pedigreeNumber, individualId) & (keySlots_.size() - 1)]);
+    if (keySlots_.empty()) return;
+    // A search may go on to the next cache line of slots.
+    const std::size_t slot = keyHash(pedigreeNumber, individualId) & (keySlots_.size() - 1);
+    __builtin_prefetch(&keySlots_[slot]);
+    __builtin_prefetch(&keySlots_[(slot + 8) & (keySlots_.size() - 1)]);
 }
 
 }  // namespace trivexa
