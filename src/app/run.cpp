@@ -17,8 +17,9 @@
 namespace trivexa {
 
 namespace {
-// The tables of a run that keeps them to the end of the process.
-PedigreeData* keptTables = nullptr;
+// The tables of a run that keeps them to the end of the process. Volatile, so that an optimised build
+// still stores the pointer, through which a leak checker sees the tables as reachable.
+PedigreeData* volatile keptTables = nullptr;
 }  // namespace
 
 int runTool(int argc, const char* const* argv, Tables tables) {

@@ -21,7 +21,9 @@ std::uint32_t keyHash(std::uint32_t pedigreeNumber, std::string_view individualI
     return finish(textHash(individualId) ^ (std::uint64_t(pedigreeNumber) * 0x9E3779B97F4A7C15ull));
 }
 
-inline std::uint64_t slotContent(std::uint32_t hash, std::uint32_t number) { return std::uint64_t(hash) << 32 | number; }
+inline std::uint64_t slotContent(std::uint32_t hash, std::uint32_t number) {
+    return std::uint64_t(hash) << 32 | number;
+}
 inline std::uint32_t hashIn(std::uint64_t content) { return std::uint32_t(content >> 32); }
 inline std::uint32_t numberIn(std::uint64_t content) { return std::uint32_t(content); }
 
@@ -113,7 +115,8 @@ std::pair<std::uint32_t, std::string_view> Numbering::searchOrAdd(std::uint32_t 
     if (individualId.find('-') != std::string_view::npos || familyId.find('-') != std::string_view::npos) {
         // A key held under another family's number is not remembered as recent.
         if (const auto found = findSplit(subjectKey(familyId, individualId)))
-            return {*found, keys_[*found - 1].pedigreeNumber == pedigreeNumber ? keys_[*found - 1].id() : std::string_view()};
+            return {*found,
+                    keys_[*found - 1].pedigreeNumber == pedigreeNumber ? keys_[*found - 1].id() : std::string_view()};
     }
     reserveSlot(keySlots_, keys_.size());
     const std::size_t slot = findSlot(keySlots_, hash, [&](std::uint32_t number) {

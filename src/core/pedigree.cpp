@@ -31,11 +31,10 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
     const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);
     recordNumber_.push_back(subjectNumber);
-    Subject& subject =
-        store_->twoSnps
-            ? static_cast<Subject&>(store_->twoSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected,
-                                                                        std::string(individualId)))
-            : store_->oneSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected, std::string(individualId));
+    Subject& subject = store_->twoSnps ? static_cast<Subject&>(store_->twoSnpSubjects.emplace_back(
+                                             fatherNumber, motherNumber, sex, affected, std::string(individualId)))
+                                       : store_->oneSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected,
+                                                                             std::string(individualId));
     subject.recordIndex = recordIndex;
     return subject;
 }
@@ -44,7 +43,8 @@ void PedigreeMap::groupSubjects() {
     // Counting sort of the record indices by pedigree number, which keeps record order within a
     // pedigree.
     for (Place& place : places_) place.count = 0;
-    for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++places_[recordPedigree_[record] - 1].count;
+    for (std::size_t record = 0; record < recordPedigree_.size(); ++record)
+        ++places_[recordPedigree_[record] - 1].count;
     std::uint32_t first = 0;
     for (Place& place : places_) {
         place.first = first;

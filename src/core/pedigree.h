@@ -189,14 +189,15 @@ private:
 
     Pedigree pedigreeAt(std::size_t index) const {
         const Place& place = places_[index];
-        return {std::uint32_t(index + 1), place.familyId, PedigreeSubjects(entries_.data() + place.first, place.count, this)};
+        return {std::uint32_t(index + 1), place.familyId,
+                PedigreeSubjects(entries_.data() + place.first, place.count, this)};
     }
 
     std::unique_ptr<Store> store_;
     BlockArray<std::uint32_t> recordPedigree_;  // by record index
     BlockArray<std::uint32_t> recordNumber_;    // by record index
-    std::vector<Place> places_;                  // by pedigree number - 1
-    std::vector<std::uint32_t> entries_;         // record indices grouped by pedigree
+    std::vector<Place> places_;                 // by pedigree number - 1
+    std::vector<std::uint32_t> entries_;        // record indices grouped by pedigree
     std::size_t pedigrees_ = 0;
 };
 

@@ -70,7 +70,8 @@ void findTrios(PedigreeData& data) {
 
     // Every case is an affected subject, and none is the case of two trios.
     std::size_t affected = 0;
-    for (std::size_t k = 0; k < data.pedigrees.recordCount(); ++k) affected += data.pedigrees.record(k).affected ? 1 : 0;
+    for (std::size_t k = 0; k < data.pedigrees.recordCount(); ++k)
+        affected += data.pedigrees.record(k).affected ? 1 : 0;
     data.trioList.trios.reserve(affected);
 
     std::uint32_t pedigreesWithoutTrio = 0;

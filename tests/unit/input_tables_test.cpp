@@ -79,21 +79,22 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
     // The child 3 of F1 comes before its parents; F2 is named by the proband file only; the parent
     // "-9" of F3 never has a record; the last record is incomplete.
     SubjectCounts counts;
-    auto data = readTables("F1 3 1 2 1 2\n"
-                           "F1 1 0 0 1 1\n"
-                           "F3 7 -9 0 2 2\n"
-                           "F1 2 0 0 2 1\n"
-                           "F1 9 0 0 1",
-                           "F1 3\nF2 5\tF1 1\n", false, &counts);
+    auto data = readTables(
+        "F1 3 1 2 1 2\n"
+        "F1 1 0 0 1 1\n"
+        "F3 7 -9 0 2 2\n"
+        "F1 2 0 0 2 1\n"
+        "F1 9 0 0 1",
+        "F1 3\nF2 5\tF1 1\n", false, &counts);
 
     EXPECT_EQ(keysByNumber(data->numbering), (Texts{"F1-3", "F2-5", "F1-1", "F1-2", "F3-7", "F3--9"}));
     EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"F1", "F2", "F3"}));
     EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
 
     ASSERT_EQ(data->pedigrees.recordCount(), 4u);
-    EXPECT_EQ(std::vector<std::uint32_t>({counts.subjects, counts.males, counts.females, counts.unknownSex,
-                                          counts.affected}),
-              std::vector<std::uint32_t>({4, 2, 2, 0, 2}));
+    EXPECT_EQ(
+        std::vector<std::uint32_t>({counts.subjects, counts.males, counts.females, counts.unknownSex, counts.affected}),
+        std::vector<std::uint32_t>({4, 2, 2, 0, 2}));
     struct Expected {
         std::uint32_t number, father, mother;
         std::int32_t sex;

@@ -45,8 +45,13 @@ TEST(Numbering, NumbersFollowFirstMentionThroughEveryGrowth) {
 TEST(Numbering, KeysAreExactBytes) {
     // Prefixes, letter case and NUL bytes make keys of their own.
     Numbering numbering;
-    const std::vector<std::pair<std::string, std::string>> keys = {
-        {"a", "b"}, {"a", "bc"}, {"ab", "c"}, {"A", "b"}, {"a", "B"}, {std::string("a\0", 2), "b"}, {"a", std::string("b\0", 2)}};
+    const std::vector<std::pair<std::string, std::string>> keys = {{"a", "b"},
+                                                                   {"a", "bc"},
+                                                                   {"ab", "c"},
+                                                                   {"A", "b"},
+                                                                   {"a", "B"},
+                                                                   {std::string("a\0", 2), "b"},
+                                                                   {"a", std::string("b\0", 2)}};
     for (std::uint32_t k = 0; k < keys.size(); ++k)
         EXPECT_EQ(numbering.subjectNumberFor(numbering.pedigreeNumberFor(keys[k].first), keys[k].second), k + 1) << k;
     for (std::uint32_t k = 0; k < keys.size(); ++k) {
@@ -72,16 +77,16 @@ TEST(Numbering, AKeyIsItsWholeTextWhereverItsDashesSplitIt) {
         std::uint32_t number;
     };
     const Mention mentions[] = {
-        {"A", "B-C", 1},     // A-B-C
-        {"A-B", "C", 1},     // A-B-C again, from a family numbered later
-        {"A-B-C", "D", 2},   // A-B-C-D
-        {"A", "B-C-D", 2},   // the same text, split at its first "-"
-        {"A-B", "C-D", 2},   // and at its second
-        {"A-", "B", 3},      // A--B
-        {"A", "-B", 3},      // A--B: an individual ID that begins with "-"
-        {"X", "B-C", 4},     // X-B-C: no family X-B, so a key of its own
-        {"X-B", "C", 4},     // X-B-C, found under family X
-        {"X-B", "C-", 5},    // X-B-C-
+        {"A", "B-C", 1},    // A-B-C
+        {"A-B", "C", 1},    // A-B-C again, from a family numbered later
+        {"A-B-C", "D", 2},  // A-B-C-D
+        {"A", "B-C-D", 2},  // the same text, split at its first "-"
+        {"A-B", "C-D", 2},  // and at its second
+        {"A-", "B", 3},     // A--B
+        {"A", "-B", 3},     // A--B: an individual ID that begins with "-"
+        {"X", "B-C", 4},    // X-B-C: no family X-B, so a key of its own
+        {"X-B", "C", 4},    // X-B-C, found under family X
+        {"X-B", "C-", 5},   // X-B-C-
     };
     Numbering numbering;
     for (const Mention& m : mentions)
