@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t r = 0; r < records; ++r) {
             const Subject& subject = pedigreeData.pedigrees.record(r);
             FUZZ_CHECK(subject.recordIndex == r);
-            FUZZ_CHECK(pedigreeData.pedigrees.subjectNumberOfRecord(r) == expected[r].subject);
+            FUZZ_CHECK(subject.number == expected[r].subject);
             FUZZ_CHECK(subject.fatherNumber == expected[r].father && subject.motherNumber == expected[r].mother);
             FUZZ_CHECK(subject.sex == sexCode(fields[6 * r + 4]) &&
                        subject.affected == isAffectedCode(fields[6 * r + 5]));
-            FUZZ_CHECK(subject.individualId == fields[6 * r + 1]);
+            FUZZ_CHECK(pedigreeData.numbering.individualIdOf(subject.number, fields[6 * r]) == fields[6 * r + 1]);
             members[expected[r].pedigree][expected[r].subject] = r;
         }
         // Each pedigree holds, by ascending subject number, the last record of each of its keys.

@@ -142,6 +142,22 @@ std::optional<std::string> Numbering::keyOf(std::uint32_t subjectNumber) const {
     return subjectKey(familyIdOf(key.pedigreeNumber), key.id());
 }
 
+std::string_view Numbering::individualIdOf(std::uint32_t subjectNumber, std::string_view familyId) {
+    const Key& key = keys_[subjectNumber - 1];
+    const std::string_view keyFamily = familyIdOf(key.pedigreeNumber);
+    // The key text is keyFamily-id and also familyId-(the wanted ID): the wanted ID is a tail of the
+    // kept one when familyId is at least as long; else it is built, which only keys whose texts hold a
+    // further "-" need.
+    if (familyId.size() >= keyFamily.size()) return key.id().substr(familyId.size() - keyFamily.size());
+    return text_.keep(subjectKey(keyFamily, key.id()).substr(familyId.size() + 1));
+}
+
+void Numbering::releaseLookups() {
+    Slots().swap(familySlots_);
+    Slots().swap(keySlots_);
+    for (Recent& recent : recent_) recent = Recent();
+}
+
 void Numbering::releaseTables() {
     Numbering emptied;
     emptied.text_ = std::move(text_);

@@ -49,6 +49,13 @@ public:
     std::optional<std::string> keyOf(std::uint32_t subjectNumber) const;
     std::size_t subjectCount() const { return keys_.size(); }
 
+    // The individual ID of a key with this number as a record of the family `familyId` names it (the
+    // key text without the family ID and its "-"); the text lasts as long as the numbering.
+    std::string_view individualIdOf(std::uint32_t subjectNumber, std::string_view familyId);
+
+    // Frees the tables that find families and keys: no number can be asked for any more, while those
+    // given out can still be named.
+    void releaseLookups();
     // Frees every table: the numbering is then empty, while the texts of the family and individual IDs
     // that it handed out stay valid (as views of the map's pedigrees and trios do) until it goes.
     void releaseTables();

@@ -9,8 +9,8 @@ namespace trivexa {
 PedigreeSubjects::const_iterator PedigreeSubjects::find(std::uint32_t number) const {
     const std::uint32_t* found = std::lower_bound(
         first_, first_ + count_, number,
-        [this](std::uint32_t record, std::uint32_t n) { return map_->subjectNumberOfRecord(record) < n; });
-    if (found != first_ + count_ && map_->subjectNumberOfRecord(*found) == number) return {found, map_};
+        [this](std::uint32_t record, std::uint32_t n) { return map_->record(record).number < n; });
+    if (found != first_ + count_ && map_->record(*found).number == number) return {found, map_};
     return end();
 }
 
@@ -23,18 +23,14 @@ Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
 
 Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
                                  std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
-                                 bool affected, std::string_view individualId) {
+                                 bool affected) {
     if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
     Place& place = places_[pedigreeNumber - 1];
     if (place.familyId.empty()) place.familyId = familyId;
     // The record's position is the position of its code in every block of the input .bed.
     const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);
-    recordNumber_.push_back(subjectNumber);
-    Subject& subject = store_->twoSnps ? static_cast<Subject&>(store_->twoSnpSubjects.emplace_back(
-                                             fatherNumber, motherNumber, sex, affected, std::string(individualId)))
-                                       : store_->oneSnpSubjects.emplace_back(fatherNumber, motherNumber, sex, affected,
-                                                                             std::string(individualId));
+    Subject& subject = store_->push_back(Subject(subjectNumber, fatherNumber, motherNumber, sex, affected));
     subject.recordIndex = recordIndex;
     return subject;
 }
@@ -59,7 +55,8 @@ void PedigreeMap::groupSubjects() {
 
     // Within a pedigree by subject number; records are usually numbered upwards, so the stretch is
     // mostly in order already. Of equal numbers the last record (the last in record order) stays.
-    const auto byNumber = [this](std::uint32_t a, std::uint32_t b) { return recordNumber_[a] < recordNumber_[b]; };
+    const auto number = [this](std::uint32_t record) { return (*store_)[record].number; };
+    const auto byNumber = [&number](std::uint32_t a, std::uint32_t b) { return number(a) < number(b); };
     pedigrees_ = 0;
     for (Place& place : places_) {
         if (place.count == 0) continue;
@@ -69,7 +66,7 @@ void PedigreeMap::groupSubjects() {
         if (!std::is_sorted(begin, end, byNumber)) std::stable_sort(begin, end, byNumber);
         std::uint32_t* kept = begin;
         for (std::uint32_t* at = begin; at != end; ++at) {
-            if (at + 1 != end && recordNumber_[at[1]] == recordNumber_[*at]) continue;
+            if (at + 1 != end && number(at[1]) == number(*at)) continue;
             *kept++ = *at;
         }
         place.count = std::uint32_t(kept - begin);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -90,16 +89,16 @@ struct Pedigree {
 // the input .bed), and the pedigrees that hold them by pedigree number, walked by ascending number.
 //
 // A study of a million families has millions of records, so nothing here is allocated per record or
-// per family: the subjects are made in blocks, the family IDs are kept in blocks of text, and each
-// record leaves its pedigree number and subject number in two arrays. Once the records are added,
+// per family: the subjects are made in blocks, and each record leaves its pedigree number in an array
+// beside them. Once the records are added,
 // groupSubjects() sorts the record indices by pedigree and subject number into one array, of which
 // each pedigree holds a stretch; for a family of the usual layout that is a count and a copy. Pedigree
 // numbers are dense (1, 2, ... in order of first mention), so a pedigree stands at place number - 1; a
 // number given only to a family of the proband file leaves its place empty.
 //
-// The subjects stay where they are made until the map goes (blocks of a deque never move their
-// elements when it grows at its end): the trios point at them, and the trios' family IDs are views of
-// the map's text. A subject that a later record replaced in its pedigree stays in record order.
+// The subjects stay where they are made until the map goes (blocks never move when the store grows):
+// the trios point at them. A subject that a later record replaced in its pedigree stays in record
+// order.
 class PedigreeMap {
 public:
     class const_iterator {
@@ -136,8 +135,7 @@ public:
         std::size_t index_ = 0;
     };
 
-    // `twoSnpSubjects`: the run's subjects are two-SNP subjects (an interaction run).
-    explicit PedigreeMap(bool twoSnpSubjects = false) : store_(std::make_unique<Store>(twoSnpSubjects)) {}
+    PedigreeMap() : store_(std::make_unique<Store>()) {}
     PedigreeMap(const PedigreeMap&) = delete;
     PedigreeMap& operator=(const PedigreeMap&) = delete;
     PedigreeMap(PedigreeMap&&) = default;
@@ -148,8 +146,7 @@ public:
     // first record, a text that must last as long as the map (the numbering keeps the family IDs for
     // the run). Takes effect in the pedigrees at the next groupSubjects().
     Subject& addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
-                        std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex, bool affected,
-                        std::string_view individualId);
+                        std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex, bool affected);
     // Puts every subject added so far into its pedigree, by ascending subject number; of the records
     // with the same subject number in a pedigree the last one stays.
     void groupSubjects();
@@ -167,20 +164,12 @@ public:
 
     // The subjects in record order.
     std::size_t recordCount() const { return recordPedigree_.size(); }
-    Subject& record(std::size_t index) const { return store_->at(index); }
-    std::uint32_t subjectNumberOfRecord(std::size_t index) const { return recordNumber_[index]; }
+    Subject& record(std::size_t index) const { return (*store_)[index]; }
 
 private:
-    // Where the subjects live; behind a pointer, since a const map still hands out its subjects.
-    struct Store {
-        explicit Store(bool twoSnps) : twoSnps(twoSnps) {}
-        Subject& at(std::size_t index) {
-            return twoSnps ? static_cast<Subject&>(twoSnpSubjects[index]) : oneSnpSubjects[index];
-        }
-        bool twoSnps;
-        std::deque<SubjectOneSnp> oneSnpSubjects;
-        std::deque<SubjectTwoSnps> twoSnpSubjects;
-    };
+    // Where the subjects live, in record order; behind a pointer, since a const map still hands out its
+    // subjects.
+    using Store = BlockArray<Subject>;
     struct Place {
         std::string_view familyId;
         std::uint32_t first = 0;  // of its record indices in entries_
@@ -195,14 +184,14 @@ private:
 
     std::unique_ptr<Store> store_;
     BlockArray<std::uint32_t> recordPedigree_;  // by record index
-    BlockArray<std::uint32_t> recordNumber_;    // by record index
     std::vector<Place> places_;                 // by pedigree number - 1
     std::vector<std::uint32_t> entries_;        // record indices grouped by pedigree
     std::size_t pedigrees_ = 0;
 };
 
 inline PedigreeSubjects::value_type PedigreeSubjects::const_iterator::operator*() const {
-    return {map_->subjectNumberOfRecord(*at_), &map_->record(*at_)};
+    Subject& subject = map_->record(*at_);
+    return {subject.number, &subject};
 }
 
 }  // namespace trivexa

@@ -20,8 +20,7 @@ namespace trivexa {
 // createPseudocontrols (generate/generation.h) the output files.
 class PedigreeData {
 public:
-    explicit PedigreeData(Options options)
-        : options(std::move(options)), pedigrees(interactionMode(this->options)) {}
+    explicit PedigreeData(Options options) : options(std::move(options)) {}
 
     const Options options;
 
@@ -32,7 +31,8 @@ public:
     std::uint32_t interactionSnp2 = 0;
     AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
-    // The pedigree and subject numbers, released by trio finding once the proband warnings are printed.
+    // The pedigree and subject numbers. Trio finding releases the look-up tables once the proband
+    // warnings are printed, and the rest once the cases' individual IDs are taken; the texts stay.
     Numbering numbering;
     PedigreeMap pedigrees;
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;

@@ -1,10 +1,8 @@
 #include "generate/two_snp_rules.h"
 
 #include <cstddef>
-#include <cstdint>
 
 #include "core/bed_format.h"
-#include "core/report.h"
 #include "generate/one_snp_rules.h"
 
 namespace trivexa {
@@ -51,26 +49,6 @@ TwoSnpPseudocontrols twoSnpPseudocontrols(TrioCodes first, TrioCodes second, boo
                 result.pairs[result.count++] = {codeOfSum(a), codeOfSum(b)};
             }
     return result;
-}
-
-void makePseudocontrolsTwoSnps(Trio& trio, bool cepg, BedWriter& bedOut) {
-    const Subject &father = *trio.father, &mother = *trio.mother, &child = *trio.child;
-    const auto codes = [&](std::int32_t snp) {
-        return TrioCodes{codeOf(father.getGenotype(snp)), codeOf(mother.getGenotype(snp)), codeOf(child.getGenotype(snp))};
-    };
-    const TrioCodes first = codes(1);
-    bedOut.append(genotypeFromCode(first.child));
-    const TwoSnpPseudocontrols pseudocontrols = twoSnpPseudocontrols(first, codes(2), cepg);
-    for (std::size_t k = 0; k < pseudocontrols.count; ++k) {
-        if (k == trio.pseudocontrols.size())
-            fail("Failed to create pseudocontrol for subjects " + father.individualId + ", " + mother.individualId +
-                 " and " + child.individualId + "!\n");
-        const Genotype genotype1 = genotypeFromCode(pseudocontrols.pairs[k].first);
-        const Genotype genotype2 = genotypeFromCode(pseudocontrols.pairs[k].second);
-        trio.pseudocontrols[k]->setGenotype(genotype1.first, genotype1.second, 1);
-        trio.pseudocontrols[k]->setGenotype(genotype2.first, genotype2.second, 2);
-        bedOut.append(genotype1);
-    }
 }
 
 }  // namespace trivexa

@@ -67,7 +67,7 @@ private:
         counts.add(sex, isAffected);
 
         data_.pedigrees.addSubject(pedigreeNumber, numbering.familyIdOf(pedigreeNumber), subjectNumber, fatherNumber,
-                                   motherNumber, sex, isAffected, record[kIndividualId]);
+                                   motherNumber, sex, isAffected);
     }
 
     // The records of a family usually follow each other: its number is looked up once for them.

@@ -13,7 +13,7 @@ namespace {
 // the last column is the phenotype.
 void appendFamilyRecords(const Trio& trio, std::string& records) {
     const std::string sexText = std::to_string(trio.child->sex);
-    records.append(trio.familyId).append(1, ' ').append(trio.child->individualId);
+    records.append(trio.familyId).append(1, ' ').append(trio.childId);
     records.append(" 0 0 ").append(sexText).append(" 2\n");
     if (trio.pseudocontrolTotal == 0) return;
 
@@ -21,9 +21,9 @@ void appendFamilyRecords(const Trio& trio, std::string& records) {
     // copied from the first record, whose room is reserved first so that the copies stay in place.
     const std::string tail = " 0 0 " + sexText + " 1\n";
     const std::size_t prefixStart = records.size();
-    const std::size_t prefixLength = trio.familyId.size() + 1 + trio.child->individualId.size() + 8;
+    const std::size_t prefixLength = trio.familyId.size() + 1 + trio.childId.size() + 8;
     records.reserve(prefixStart + trio.pseudocontrolTotal * (prefixLength + 10 + tail.size()));
-    records.append(trio.familyId).append(1, ' ').append(trio.child->individualId).append("-pseudo-");
+    records.append(trio.familyId).append(1, ' ').append(trio.childId).append("-pseudo-");
     char digits[10];
     for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k) {
         if (k > 1) records.append(records.data() + prefixStart, prefixLength);

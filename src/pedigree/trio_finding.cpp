@@ -19,11 +19,12 @@ std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate) {
 
 bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
     bool found = false;
-    // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
-    const auto keep = [&data](Trio&& trio) {
+    // A trio is kept with its case's individual ID, its set number (its place in the list, from 1) and
+    // its pseudocontrols.
+    const auto keep = [&data, &pedigree](Trio&& trio) {
+        trio.childId = data.numbering.individualIdOf(trio.child->number, pedigree.familyId);
         trio.setId = std::uint32_t(data.trioList.trios.size() + 1);
-        addPseudocontrols(trio, pseudocontrolCount(data.options), interactionMode(data.options),
-                          pseudocontrolSubjectsWanted(data.options));
+        addPseudocontrols(trio, pseudocontrolCount(data.options));
         data.trioList.trios.push_back(std::move(trio));
     };
 
@@ -64,9 +65,9 @@ void findTrios(PedigreeData& data) {
             for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
     }
 
-    // The numbering tables have served their purpose (the proband warnings were the last to name a
-    // subject); the trios and their pseudocontrols take their memory.
-    data.numbering.releaseTables();
+    // The proband warnings were the last to look a number up: the look-up tables make room for the
+    // trios, and the rest of the numbering goes once the trios have their cases' individual IDs.
+    data.numbering.releaseLookups();
 
     // Every case is an affected subject, and none is the case of two trios.
     std::size_t affected = 0;
@@ -77,6 +78,7 @@ void findTrios(PedigreeData& data) {
     std::uint32_t pedigreesWithoutTrio = 0;
     for (const auto& [number, pedigree] : data.pedigrees)
         if (!findPedigreeTrios(data, pedigree)) ++pedigreesWithoutTrio;
+    data.numbering.releaseTables();
 
     reportPedigreeStats(data.pedigrees);
 

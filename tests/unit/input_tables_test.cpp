@@ -99,10 +99,12 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
         std::uint32_t number, father, mother;
         std::int32_t sex;
         bool affected;
-        const char* id;
+        const char *family, *id;
     };
-    const Expected expected[] = {
-        {1, 3, 4, 1, true, "3"}, {3, 0, 0, 1, false, "1"}, {5, 6, 0, 2, true, "7"}, {4, 0, 0, 2, false, "2"}};
+    const Expected expected[] = {{1, 3, 4, 1, true, "F1", "3"},
+                                 {3, 0, 0, 1, false, "F1", "1"},
+                                 {5, 6, 0, 2, true, "F3", "7"},
+                                 {4, 0, 0, 2, false, "F1", "2"}};
     for (std::size_t k = 0; k < 4; ++k) {
         const Subject& subject = data->pedigrees.record(k);
         // Held in its pedigree under its number.
@@ -113,11 +115,11 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
         EXPECT_TRUE(held) << k;
         EXPECT_EQ(subject.fatherNumber, expected[k].father) << k;
         EXPECT_EQ(subject.motherNumber, expected[k].mother) << k;
+        EXPECT_EQ(subject.number, expected[k].number) << k;
         EXPECT_EQ(subject.sex, expected[k].sex) << k;
         EXPECT_EQ(subject.affected, expected[k].affected) << k;
-        EXPECT_EQ(subject.individualId, expected[k].id) << k;
+        EXPECT_EQ(data->numbering.individualIdOf(subject.number, expected[k].family), expected[k].id) << k;
         EXPECT_EQ(subject.recordIndex, k);
-        EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&subject), nullptr) << k;
     }
 
     // F2 has a number but no pedigree; the pedigrees hold their subjects by number.
@@ -151,10 +153,8 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     PedigreeMap pedigrees;
     std::vector<Subject*> added;
     for (const auto& [subject, pedigree] :
-         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}}) {
-        added.push_back(&pedigrees.addSubject(pedigree, pedigree == 2 ? "F2" : "F4", subject, 0, 0, 1, false,
-                                              std::to_string(added.size())));
-    }
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}})
+        added.push_back(&pedigrees.addSubject(pedigree, pedigree == 2 ? "F2" : "F4", subject, 0, 0, 1, false));
     pedigrees.groupSubjects();
     EXPECT_EQ(pedigrees.size(), 2u);
     for (const std::uint32_t absent : {0u, 1u, 3u, 5u}) EXPECT_FALSE(pedigrees.find(absent)) << absent;
@@ -162,20 +162,17 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     for (const auto& [number, pedigree] : pedigrees) {
         std::string text = std::to_string(number).append(pedigree.familyId).append(1, ':');
         for (const auto& [subjectNumber, subject] : pedigree.subjects)
-            text.append(1, ' ').append(std::to_string(subjectNumber)).append(1, '=').append(subject->individualId);
+            text.append(1, ' ')
+                .append(std::to_string(subjectNumber))
+                .append(1, '=')
+                .append(std::to_string(subject->recordIndex));
         walk.push_back(text);
     }
     EXPECT_EQ(walk, (std::vector<std::string>{"2F2: 1=6 2=2 5=4 8=3", "4F4: 3=5 9=0"}));
     // The replaced subject lives on.
-    EXPECT_EQ(added[1]->individualId, "1");
+    EXPECT_EQ(added[1]->number, 5u);
+    EXPECT_EQ(added[1]->recordIndex, 1u);
     EXPECT_TRUE(pedigrees.find(2)->subjects.find(7) == pedigrees.find(2)->subjects.end());
-}
-
-TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
-    auto data = readTables("F 1 0 0 1 1\nF 2 0 0 2 2\n", "", true);
-    ASSERT_EQ(data->pedigrees.recordCount(), 2u);
-    for (std::size_t k = 0; k < data->pedigrees.recordCount(); ++k)
-        EXPECT_NE(dynamic_cast<const SubjectTwoSnps*>(&data->pedigrees.record(k)), nullptr);
 }
 
 TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {

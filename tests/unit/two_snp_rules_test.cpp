@@ -1,5 +1,3 @@
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -7,15 +5,11 @@
 
 #include "core/trio.h"
 #include "generate/two_snp_rules.h"
-#include "support/fixture.h"
 #include "support/genotype_text.h"
-#include "support/trio_fixture.h"
 
 using namespace trivexa;
 
 namespace {
-Genotype g(char digit) { return genotypeOfDigit(digit); }
-
 // Codes as the digits of support/genotype_text.h; each member's two digits are its codes at the first
 // and at the second SNP.
 unsigned codeOfDigit(char digit) { return codeOf(genotypeOfDigit(digit)); }
@@ -83,47 +77,4 @@ TEST_P(TwoSnpRules, PseudocontrolCodesAtBothSnps) {
 INSTANTIATE_TEST_SUITE_P(TwoSnp, TwoSnpRules, testing::ValuesIn(kRuleCases),
                          [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
-// One interaction trio of subjects; the genotypes of each member are given as two characters, first SNP
-// then second SNP.
-struct InteractionTrio : TrioFixture<SubjectTwoSnps> {
-    InteractionTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-                    std::size_t pseudocontrols)
-        : TrioFixture(std::uint32_t(pseudocontrols)) {
-        set(father, fatherCodes);
-        set(mother, motherCodes);
-        set(child, childCodes);
-    }
-    static void set(Subject& subject, const std::string& codes) {
-        subject.setGenotype(g(codes[0]).first, g(codes[0]).second, 1);
-        subject.setGenotype(g(codes[1]).first, g(codes[1]).second, 2);
-    }
-};
-
-TEST(TwoSnpRulesWriter, ContinuesAPartlyFilledByte) {
-    // Two codes already in the writer: the trio's 16 codes end two codes into a fifth byte.
-    InteractionTrio t("22", "02", "23", 15);
-    std::ostringstream out;
-    BedWriter writer(out);
-    writer.append(Genotype{true, true});
-    writer.append(Genotype{true, true});
-    makePseudocontrolsTwoSnps(t.trio, false, writer);
-    EXPECT_EQ(hex(out.str()), "2f 00 80 aa");
-    writer.endBlock();  // the last two codes, heterozygous, in the low bits
-    EXPECT_EQ(hex(out.str()), "2f 00 80 aa 0a");
-}
-
-void runRule(const char* father, const char* mother, const char* child, std::size_t pseudocontrols, bool cepg) {
-    InteractionTrio t(father, mother, child, pseudocontrols);
-    std::ostringstream out;
-    BedWriter writer(out);
-    makePseudocontrolsTwoSnps(t.trio, cepg, writer);
-}
-
-TEST(TwoSnpRulesDeathTest, TooFewPseudocontrolsEndTheRun) {
-    const std::string message = "Failed to create pseudocontrol for subjects D1, M1 and C1!\n";
-    EXPECT_EXIT(runRule("22", "02", "23", 14, false), testing::ExitedWithCode(1), message);
-    EXPECT_EXIT(runRule("22", "02", "23", 30, true), testing::ExitedWithCode(1), message);
-    // A trio that fails the check still needs all of its pseudocontrols.
-    EXPECT_EXIT(runRule("22", "02", "21", 15, true), testing::ExitedWithCode(1), message);
-}
 }  // namespace
