@@ -61,7 +61,8 @@ std::uint32_t Numbering::pedigreeNumberFor(std::string_view familyId) {
         findSlot(familySlots_, hash, [&](std::uint32_t number) { return familyIdOf(number) == familyId; });
     if (familySlots_[slot] != 0) return numberIn(familySlots_[slot]);
     const std::uint32_t number = std::uint32_t(families_.size() + 1);
-    families_.push_back(text_.keep(familyId));
+    const std::string_view kept = text_.keep(familyId);
+    families_.push_back({kept.data(), std::uint32_t(kept.size())});
     familySlots_[slot] = slotContent(hash, number);
     return number;
 }

@@ -37,7 +37,7 @@ public:
     std::uint32_t pedigreeNumberFor(std::string_view familyId);
     std::optional<std::uint32_t> findPedigree(std::string_view familyId) const;
     // The family ID of a pedigree number that was given out; the text lasts as long as the numbering.
-    std::string_view familyIdOf(std::uint32_t pedigreeNumber) const { return families_[pedigreeNumber - 1]; }
+    std::string_view familyIdOf(std::uint32_t pedigreeNumber) const { return families_[pedigreeNumber - 1].text(); }
     std::size_t pedigreeCount() const { return families_.size(); }
 
     // The subject number of the key of `individualId` in the family of `pedigreeNumber` (given out by
@@ -66,6 +66,12 @@ public:
     void prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId) const;
 
 private:
+    // Plain records, so that a new block of them is not written before use.
+    struct Family {
+        const char* familyId;
+        std::uint32_t length;
+        std::string_view text() const { return {familyId, length}; }
+    };
     struct Key {
         const char* individualId;
         std::uint32_t length;
@@ -96,9 +102,12 @@ private:
     TextStore text_;
     Recent recent_[kRecent];
     std::size_t nextRecent_ = 0;
-    BlockArray<std::string_view> families_;
+    // The arrays that go with the tables grow in blocks of 32 MB, which the C library maps and unmaps
+    // whole (only the pages used take memory): released, they give their memory back for the trios.
+    static constexpr unsigned kLargeBlockBits = 21;
+    BlockArray<Family, kLargeBlockBits> families_;
     Slots familySlots_;
-    BlockArray<Key> keys_;
+    BlockArray<Key, kLargeBlockBits> keys_;
     Slots keySlots_;
 };
 
