@@ -102,12 +102,9 @@ private:
     TextStore text_;
     Recent recent_[kRecent];
     std::size_t nextRecent_ = 0;
-    // The arrays that go with the tables grow in blocks of 32 MB, which the C library maps and unmaps
-    // whole (only the pages used take memory): released, they give their memory back for the trios.
-    static constexpr unsigned kLargeBlockBits = 21;
-    BlockArray<Family, kLargeBlockBits> families_;
+    BlockArray<Family> families_;
     Slots familySlots_;
-    BlockArray<Key, kLargeBlockBits> keys_;
+    BlockArray<Key> keys_;
     Slots keySlots_;
 };
 

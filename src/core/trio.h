@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,9 +66,14 @@ inline std::string pseudocontrolId(const Trio& trio, std::uint32_t k) {
 // sex and no parents, and generation writes its codes straight from the rules.
 inline void addPseudocontrols(Trio& trio, std::uint32_t count) { trio.pseudocontrolTotal += count; }
 
+// Trios in blocks, not in one array: the trios of a million families then take the room that the
+// numbering's tables left when they went (freed blocks are reused), which one new large array could
+// not.
+using Trios = std::deque<Trio>;
+
 // The trios of a run, in finding order.
 struct TrioList {
-    std::vector<Trio> trios;
+    Trios trios;
 };
 
 }  // namespace trivexa

@@ -34,7 +34,7 @@ namespace {
 
 // Collects the info genotypes of one block: the codes of every trio's members and, from the run's table,
 // its pseudocontrols' codes, as the kernel writes them.
-void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& records, const OneSnpTable& table,
+void collectBlockInfo(Trios& trios, const std::vector<TrioRecords>& records, const OneSnpTable& table,
                       const unsigned char* block) {
     unsigned char pseudocontrolCodes[8];
     const std::size_t pseudocontrols = table.codesPerTrio - 1;
@@ -67,7 +67,7 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
     if (blockSize == 0) return;
 
-    std::vector<Trio>& trios = data.trioList.trios;
+    Trios& trios = data.trioList.trios;
     const bool collectInfo = infoHasGenotypeColumns(data.options);
     const OneSnpTable table = makeOneSnpTable(data.options.pseudocontrolsPerTrio, data.options.cepg);
 
@@ -160,7 +160,7 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
     const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(data, blockSize);
     const bool collectInfo = infoHasGenotypeColumns(data.options);
 
-    std::vector<Trio>& trios = data.trioList.trios;
+    Trios& trios = data.trioList.trios;
     std::ostringstream secondBlock;
     BedWriter first(bedOutput);
     BedWriter second(secondBlock);

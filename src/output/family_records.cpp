@@ -39,7 +39,7 @@ void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
     famOut.write(records.data(), std::streamsize(records.size()));
 }
 
-void writeFamilyRecords(const std::vector<Trio>& trios, std::ostream& famOut) {
+void writeFamilyRecords(const Trios& trios, std::ostream& famOut) {
     // A million trios are millions of records: they are written a megabyte at a time.
     constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
     std::string records;

@@ -11,7 +11,7 @@ namespace trivexa {
 // Writes the family-file records of the case of `trio` and of its pseudocontrols.
 void writeFamilyRecords(const Trio& trio, std::ostream& famOut);
 // The same for every trio, in order.
-void writeFamilyRecords(const std::vector<Trio>& trios, std::ostream& famOut);
+void writeFamilyRecords(const Trios& trios, std::ostream& famOut);
 
 // Prints the numbers of cases and of pseudocontrols by sex.
 void reportCounts(const TrioList& trioList);

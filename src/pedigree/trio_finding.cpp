@@ -74,8 +74,7 @@ void findTrios(PedigreeData& data) {
 
     // A trio is kept with its case's individual ID, its set number (its place in the list, from 1) and
     // its pseudocontrols.
-    std::vector<Trio>& trios = data.trioList.trios;
-    trios.reserve(caseIds.size());
+    Trios& trios = data.trioList.trios;
     const std::uint32_t pseudocontrols = pseudocontrolCount(data.options);
     const auto keep = [&](Trio&& trio) {
         trio.childId = caseIds[trios.size()];
