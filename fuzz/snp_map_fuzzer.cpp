@@ -2,7 +2,8 @@
 // (numbers when both are digits, else names; a second SNP of 0 or without a name chooses none, and the
 // run is a single-SNP one); any other input is the map of a single-SNP run. Single-SNP runs keep the
 // allele names. The run ends with status 0 or 1; after status 0 the output map holds one line of six
-// fields per counted SNP, or the two chosen ones.
+// fields per counted SNP, or the two chosen ones; after status 1 no file is left.
+#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "harness.h"
 #include "input/input_stage.h"
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         FUZZ_CHECK(status == 0 || status == 1);
         if (status == 0) {
+            // The output map gets its final name as after a complete run; the other outputs made with it
+            // are removed when the tables go.
+            commitOutputFiles({&pedigreeData.outputMap});
             const std::string written = readFile("out.bim");
             const std::size_t lines = lineCount(written);
             // Six fields joined by single blanks on every line (a field the file never gave is empty).

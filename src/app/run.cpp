@@ -1,11 +1,13 @@
 #include "app/run.h"
 
 #include <ctime>
+#include <iostream>
 #include <memory>
+#include <new>
 
 #include "app/option_reading.h"
-#include "app/run_texts.h"
 #include "app/run_checks.h"
+#include "app/run_texts.h"
 #include "core/file_names.h"
 #include "core/output_files.h"
 #include "core/pedigree_data.h"
@@ -17,11 +19,11 @@
 namespace trivexa {
 
 namespace {
-// The tables of a run that keeps them to the end of the process.
-PedigreeData* keptTables = nullptr;
-}  // namespace
+// The tables of a run that keeps them to the end of the process. The pointer is volatile so that the
+// store is never optimised away: a leak checker finds the tables through it.
+PedigreeData* volatile keptTables = nullptr;
 
-int runTool(int argc, const char* const* argv, Tables tables) {
+int runSequence(int argc, const char* const* argv, Tables tables) {
     const std::time_t start = std::time(nullptr);
 
     Options options = readOptions(argc, argv);
@@ -32,7 +34,8 @@ int runTool(int argc, const char* const* argv, Tables tables) {
     if (options.logFileName.empty()) options.logFileName = defaultLogFileName(options.outputFileName);
 
     checkNoOverwrite(options);
-    if (!options.logFileName.empty()) logStream().open(options.logFileName, std::ios::out | std::ios::trunc);
+    if (!options.logFileName.empty() && !openLog(options.logFileName))
+        fail("\nCannot write log file: " + options.logFileName + "!\n");
 
     if (options.inputFileName.empty()) {
         reportError("\nInput file not set!\n\n");
@@ -54,15 +57,32 @@ int runTool(int argc, const char* const* argv, Tables tables) {
     readInputFiles(*pedigreeData);
     findTrios(*pedigreeData);
     createPseudocontrols(*pedigreeData);
+    // Only a complete run gives the outputs their final names.
+    commitOutputFiles({&pedigreeData->outputMap, &pedigreeData->outputGenotypes, &pedigreeData->outputFamily,
+                       &pedigreeData->outputInfo});
 
     const std::time_t end = std::time(nullptr);
     report("Run time: ");
     report(runTimeText(std::difftime(end, start)));
     report("\n\n");
 
-    logStream().close();
     if (tables == Tables::KeptToExit) keptTables = pedigreeData.release();
+    // The outputs are complete and stay; a log that lost some of its text is still an error.
+    if (!closeLog()) {
+        reportError("Cannot write log file: " + options.logFileName + "!\n");
+        return 1;
+    }
     return 0;
+}
+}  // namespace
+
+int runTool(int argc, const char* const* argv, Tables tables) {
+    try {
+        return runSequence(argc, argv, tables);
+    } catch (const std::bad_alloc&) {
+        // The run's tables are released on the way here, which leaves room for the message.
+        fail("\nError: not enough memory to complete the run!\n");
+    }
 }
 
 }  // namespace trivexa

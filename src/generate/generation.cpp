@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/bed_format.h"
-#include "core/file_names.h"
 #include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
@@ -174,25 +173,21 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
 }  // namespace
 
 void createPseudocontrols(PedigreeData& data) {
-    const OutputFileSet names = outputFileSet(data.options.outputFileName);
-
-    std::ofstream famOutput;
-    createOutputFile(famOutput, names.familyFileName, false);
+    std::ofstream& famOutput = data.outputFamily.stream();
     for (const Trio& trio : data.trioList.trios) writeFamilyRecords(trio, famOutput);
-    closeOutputFile(famOutput, names.familyFileName);
+    data.outputFamily.close();
 
-    std::ofstream bedOutput;
-    createOutputFile(bedOutput, names.genotypeFileName, true);
+    std::ofstream& bedOutput = data.outputGenotypes.stream();
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
     if (interactionMode(data.options)) interactionRun(data, bedOutput);
     else singleSnpRun(data, bedOutput);
-    closeOutputFile(bedOutput, names.genotypeFileName);
+    data.outputGenotypes.close();
 
     // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
     // two chosen SNPs in file order.
     if (infoFileWanted(data.options))
-        writeInfoFile(data.trioList,
+        writeInfoFile(data.outputInfo, data.trioList,
                       interactionMode(data.options)
                           ? interactionAlleleNames(data.alleleNames, data.interactionSnp1, data.interactionSnp2)
                           : data.alleleNames,

@@ -43,11 +43,13 @@ void ProgressLine::update(std::uint64_t done) {
     const std::size_t width = line.size();
     if (line.size() < width_) line.append(width_ - line.size(), ' ');
     width_ = width;
+    const auto lock = lockOutput();
     std::cerr << '\r' << line << std::flush;
 }
 
 void ProgressLine::erase() {
     if (width_ == 0) return;
+    const auto lock = lockOutput();
     std::cerr << '\r' << std::string(width_, ' ') << '\r' << std::flush;
     width_ = 0;
 }

@@ -28,18 +28,20 @@ void reportInfoColumns(std::uint64_t snpsPerBlock, bool infoFather, bool infoMot
                " genotype info\n");
     }
 }
-// A genotype file longer than the map and family files describe was written for another file set:
-// every later block would be read misaligned. Only a regular file has a size to compare; one too
-// short is found where the walk of the blocks meets its end.
+// A genotype file of another length than the map and family files describe was written for another
+// file set: a longer one would be read misaligned, a shorter one would end the run only when its end
+// is met, after all the work before it. Only a regular file has a size to compare; one whose size is
+// not known (a pipe) is found short where the walk of the blocks meets its end.
 void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t snps, std::uint64_t subjects) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(genotypeFileName, error)) return;
     const std::uintmax_t found = std::filesystem::file_size(genotypeFileName, error);
     if (error) return;
     const std::uint64_t expected = 3 + snps * bedBlockSize(subjects);
-    if (found <= expected) return;
-    fail("Error: the binary (.bed) SNP file is longer than its map and family files describe: " +
-         std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n");
+    if (found == expected) return;
+    fail(std::string("Error: the binary (.bed) SNP file is ") + (found > expected ? "longer" : "shorter") +
+         " than its map and family files describe: " + std::to_string(expected) + " bytes expected, " +
+         std::to_string(found) + " found!\n");
 }
 }  // namespace
 

@@ -97,9 +97,14 @@ void readSnpFile(PedigreeData& data) {
     std::ifstream in;
     if (!openInputFile(in, mapFileName)) fail("\nCannot read SNP file: " + mapFileName + "!\n");
 
-    const std::string outputMapFileName = outputFileSet(data.options.outputFileName).mapFileName;
-    std::ofstream out;
-    createOutputFile(out, outputMapFileName, false);
+    // Every output file is made here, before any work, so that an output folder that cannot be
+    // written ends the run at once.
+    const OutputFileSet outputs = outputFileSet(data.options.outputFileName);
+    data.outputMap.create(outputs.mapFileName, false);
+    data.outputGenotypes.create(outputs.genotypeFileName, true);
+    data.outputFamily.create(outputs.familyFileName, false);
+    if (infoFileWanted(data.options)) data.outputInfo.create(data.options.infoFileName, false);
+    std::ofstream& out = data.outputMap.stream();
 
     const bool interaction = interactionMode(data.options);
     const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
@@ -132,7 +137,7 @@ void readSnpFile(PedigreeData& data) {
     }
 
     in.close();
-    closeOutputFile(out, outputMapFileName);
+    data.outputMap.close();
 }
 
 }  // namespace trivexa

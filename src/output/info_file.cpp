@@ -83,11 +83,11 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
     }
 }
 
-void writeInfoFile(const TrioList& trioList, const AlleleNames& alleleNames, const Options& options) {
-    std::ofstream out;
-    createOutputFile(out, options.infoFileName, false);
+void writeInfoFile(OutputFile& file, const TrioList& trioList, const AlleleNames& alleleNames,
+                   const Options& options) {
+    std::ofstream& out = file.stream();
     for (const Trio& trio : trioList.trios) writeInfoLines(trio, out, alleleNames, options);
-    closeOutputFile(out, options.infoFileName);
+    file.close();
 }
 
 }  // namespace trivexa

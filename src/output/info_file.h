@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/option_record.h"
+#include "core/output_files.h"
 #include "core/trio.h"
 
 namespace trivexa {
@@ -28,7 +29,8 @@ AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t
 void collectInfoGenotypes(Trio& trio, std::int32_t snp);
 // The info lines of one trio: the case's, then one per pseudocontrol.
 void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options);
-// Writes the info file named in the options, the trios in order.
-void writeInfoFile(const TrioList& trioList, const AlleleNames& alleleNames, const Options& options);
+// Writes the info file, created where the output files are made, the trios in order.
+void writeInfoFile(OutputFile& file, const TrioList& trioList, const AlleleNames& alleleNames,
+                   const Options& options);
 
 }  // namespace trivexa

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 
 // The worker threads change no output: every file, message and exit status is the same at every thread
 // count, over inputs long enough to be cut into several chunks, and for an input cut short.
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -90,21 +93,30 @@ TEST(GenerationThreads, EveryThreadCountWritesTheSameFilesAndMessages) {
             EXPECT_EQ(other.bim, one.bim);
         }
 
-        // Cut inside a block of a late chunk: every earlier block is written, then the read error.
+        // Cut inside a block of a late chunk and read through a pipe, so that the end is met in the
+        // walk: the read error, and the outputs of the complete run above stay as they were.
         const std::size_t cutBlock = snps - 700;
         const std::string input = dir.read("in.bed");
-        dir.write("in.bed", input.substr(0, 3 + (cutBlock - 1) * blockSize + blockSize / 3));
-        const std::size_t outputBlock = (one.bed.size() - 3) / snps;
+        const std::string cutInput = input.substr(0, 3 + (cutBlock - 1) * blockSize + blockSize / 3);
+        const std::vector<std::string> cutArgs = {"-i", "cut.bed", "-o", "out", "-log", "run.log"};
+        fs::copy_file(dir / "in.bim", dir / "cut.bim");
+        fs::copy_file(dir / "in.fam", dir / "cut.fam");
         for (const std::string threads : {"1", "2", "3", "8"}) {
             SCOPED_TRACE("short input, threads " + threads);
-            const Outcome cut = runAt(dir, args, threads);
+            PipeFeeder feeder(dir / "cut.bed", cutInput);
+            std::vector<std::string> withVariant = cutArgs;
+            withVariant.insert(withVariant.end(), variant.begin(), variant.end());
+            const Outcome cut = runAt(dir, withVariant, threads);
             EXPECT_EQ(cut.status, 1);
             EXPECT_EQ(cut.err, kReadError);
-            EXPECT_TRUE(cut.bed == one.bed.substr(0, 3 + (cutBlock - 1) * outputBlock)) << "short output differs";
+            EXPECT_TRUE(cut.bed == one.bed) << "the earlier output .bed changed";
             EXPECT_EQ(cut.fam, one.fam);
+            EXPECT_EQ(cut.bim, one.bim);
             EXPECT_TRUE(dir.read("run.log").ends_with(kReadError));
+            EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
+            feeder.finish();
+            fs::remove(dir / "cut.bed");
         }
-        dir.write("in.bed", input);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A fresh folder for one end-to-end case, removed afterwards.
@@ -45,3 +48,35 @@ std::vector<char*> binaryArgv(const std::vector<std::string>& args, std::vector<
 
 // The banner every run prints first.
 extern const std::string kBanner;
+
+// The temporary output files (NAME.tmp.XXXXXX) in `dir`, by name.
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& dir);
+
+// A named pipe at `path` in place of a file, fed with `content` from a thread of its own: the bytes up
+// to `holdAt` as soon as a reader opens the pipe, the rest after release(), so that a run reading it
+// waits there as long as the test wants. The writing ends when the reader has gone (or never came
+// within a minute); the destructor releases and waits for the thread.
+class PipeFeeder {
+public:
+    static constexpr std::size_t kAll = std::size_t(-1);
+    PipeFeeder(const std::filesystem::path& path, std::string content, std::size_t holdAt = kAll);
+    ~PipeFeeder();
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    // Waits (at most a minute) until the bytes before the hold are in the pipe.
+    void waitUntilHeld() const;
+    void release() { released_ = true; }
+    // Releases, waits for the thread and gives the number of bytes the reader took.
+    std::size_t finish();
+
+private:
+    void feed(const std::filesystem::path& path);
+
+    std::string content_;
+    std::size_t holdAt_;
+    std::atomic<bool> released_{false};
+    std::atomic<bool> held_{false};
+    std::atomic<std::size_t> written_{0};
+    std::thread thread_;
+};
