@@ -144,13 +144,15 @@ const std::map<std::string, OptionAction>& optionTable() {
         {"-threads",
          [](Options& o, ValueSource& source, const std::string& option) {
              // Read the same strict way in both sources: a count of threads has no sensible default.
+             // More workers than there are slots for chunks would only wait.
              std::string value;
              if (!source.nextValue(value)) return;
              std::uint32_t threads = 0;
-             if (!parameterFileNumber(value, threads) || threads == 0) {
+             if (!parameterFileNumber(value, threads) || threads < 1 || threads > kMostThreads) {
                  printBanner();
                  fail("Invalid value for " + option + ": " + value +
-                      " (the number of threads must be a whole number of at least 1)\n\n");
+                      " (the number of threads must be a whole number from 1 to " + toString(kMostThreads) +
+                      ")\n\n");
              }
              o.threads = threads;
          }},

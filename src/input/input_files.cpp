@@ -59,16 +59,10 @@ void readInputFiles(PedigreeData& data) {
     data.bedInput.read(header, 3);
     // A file too short to hold the header counts as one without the magic bytes.
     if (data.bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
-        static_cast<unsigned char>(header[1]) != kBedMagic1) {
-        report("Detected an old version .bed file, please update this file using PLINK!\n");
-        data.bedInput.close();
-        exitWithError();
-    }
-    if (header[2] == 0x00) {
-        report("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
-        data.bedInput.close();
-        exitWithError();
-    }
+        static_cast<unsigned char>(header[1]) != kBedMagic1)
+        fail("Detected an old version .bed file, please update this file using PLINK!\n");
+    if (header[2] == 0x00)
+        fail("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
 
     if (!openInputFile(data.famInput, files.familyFileName))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");

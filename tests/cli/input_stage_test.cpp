@@ -126,7 +126,7 @@ TEST(InputStageNames, CompressedNamesAreRejectedBeforeAnyFileIsOpened) {
     }
 }
 
-TEST(InputStageHeader, HeaderBytesDecideOnTheNormalChannel) {
+TEST(InputStageHeader, HeaderBytesDecideOnTheErrorChannel) {
     const std::string oldVersion = "Detected an old version .bed file, please update this file using PLINK!\n";
     const std::string individualMajor =
         "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
@@ -150,26 +150,21 @@ TEST(InputStageHeader, HeaderBytesDecideOnTheNormalChannel) {
                               kBanner + echo("in.bed") + trioCounts(1));
             continue;
         }
-        const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, kBanner + echo("in.bed") + c.message);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(dir.read("out.log"), run.out);
-        EXPECT_FALSE(dir.exists("out.bim"));
+        expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"), c.message);
     }
 }
 
-TEST(InputStageHeader, HeaderMessageGoesToTheLogOnlyWithScreenOff) {
+TEST(InputStageHeader, HeaderMessageStaysOnTheErrorStreamWithScreenOff) {
+    const std::string individualMajor =
+        "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
     TempDir dir;
     writeTrioSet(dir, "in", defaultBim(1), 1);
     dir.write("in.bed", std::string("\x6c\x1b\x00", 3));
     const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-so"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.read("out.log"),
-              kBanner + echo("in.bed") +
-                  "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
+    EXPECT_EQ(run.err, individualMajor);
+    EXPECT_EQ(dir.read("out.log"), kBanner + echo("in.bed") + individualMajor);
 }
 
 TEST(InputStageSnpMap, RecordsAreFieldsInAnyWhiteSpaceAndEveryRecordIsASnp) {

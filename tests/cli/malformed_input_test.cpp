@@ -108,8 +108,8 @@ std::vector<Row> rows() {
     for (std::size_t length = 0; length < kBed.size(); ++length)
         rows.push_back({.name = ".bed cut to " + std::to_string(length) + " bytes",
                         .change = file("in.bed", kBed.substr(0, length)),
-                        .err = length < 3 ? "" : kShorter + std::to_string(length) + " found!\n",
-                        .out = length < 3 ? kOldVersion : "\nNumber of subjects: 5\n"});
+                        .err = length < 3 ? kOldVersion : kShorter + std::to_string(length) + " found!\n",
+                        .out = length < 3 ? "" : "\nNumber of subjects: 5\n"});
     rows.push_back({.name = ".bed one byte too long",
                     .change = file("in.bed", kBed + '\0'),
                     .err = "Error: the binary (.bed) SNP file is longer than its map and family files describe: 9 "
@@ -119,12 +119,12 @@ std::vector<Row> rows() {
     const std::string body = kBed.substr(3);
     rows.push_back({.name = "header 6c 1b 00",
                     .change = file("in.bed", std::string("\x6c\x1b\x00", 3) + body),
-                    .out = kIndividualMajor});
-    rows.push_back({.name = "header 6c 1c 01", .change = file("in.bed", "\x6c\x1c\x01" + body), .out = kOldVersion});
-    rows.push_back({.name = "header 1b 6c 01", .change = file("in.bed", "\x1b\x6c\x01" + body), .out = kOldVersion});
+                    .err = kIndividualMajor});
+    rows.push_back({.name = "header 6c 1c 01", .change = file("in.bed", "\x6c\x1c\x01" + body), .err = kOldVersion});
+    rows.push_back({.name = "header 1b 6c 01", .change = file("in.bed", "\x1b\x6c\x01" + body), .err = kOldVersion});
     rows.push_back({.name = "header 00 00 00 of a file that is all zeros",
                     .change = file("in.bed", std::string(kBed.size(), '\0')),
-                    .out = kOldVersion});
+                    .err = kOldVersion});
     rows.push_back({.name = "header 6c 1b 02 is SNP-major",
                     .change = file("in.bed", "\x6c\x1b\x02" + body),
                     .status = 0,
@@ -279,6 +279,10 @@ std::vector<Row> rows() {
                     .outFam = kCaseFam,
                     .args = {"-i", "in.bed", "-o", "out", "-log", "/dev/full"},
                     .complete = true});
+    rows.push_back({.name = "log on a full device and another error: that error alone",
+                    .change = bim("1 snp1 0 1 A C\nY snp2 0 2 A C\n", 2),
+                    .err = chromosomeError("Y"),
+                    .args = {"-i", "in.bed", "-o", "out", "-log", "/dev/full"}});
 
     // Outputs that would replace an input or each other: nothing is written at all.
     const auto collision = [&](const std::string& name, std::vector<std::string> args, const std::string& message,

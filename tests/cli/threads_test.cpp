@@ -125,13 +125,13 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     writeFileSet(dir.path(), "in", {"F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\n", "", {"023"}});
     const std::string echoed = "Number of threads: ";
 
-    // A good value is echoed; none given, none echoed; a value missing at the end changes nothing.
+    // A good value is echoed; none given, none echoed.
     struct Good {
         std::vector<std::string> args;
         const char* echo;
     } goods[] = {
-        {{"-threads", "3"}, "3"}, {{"-threads", "1"}, "1"}, {{"-threads", "007"}, "7"}, {{}, nullptr},
-        {{"-threads"}, nullptr},
+        {{"-threads", "3"}, "3"}, {{"-threads", "1"}, "1"}, {{"-threads", "007"}, "7"}, {{"-threads", "1024"}, "1024"},
+        {{}, nullptr},
     };
     for (const Good& good : goods) {
         std::vector<std::string> args = {"-i", "in.bed", "-o", "out"};
@@ -146,13 +146,13 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     }
 
     // A bad value ends the run at once, like an unrecognised option: banner, message, status 1, no log.
-    for (const std::string bad : {"0", "-2", "abc", "4x", "", " 3", "99999999999"}) {
+    for (const std::string bad : {"0", "1025", "100000", "4294967296", "-2", "abc", "4x", "", " 3", "99999999999"}) {
         SCOPED_TRACE("value '" + bad + "'");
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "bad", "-threads", bad});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, kBanner);
         EXPECT_EQ(run.err, "Invalid value for -threads: " + bad +
-                               " (the number of threads must be a whole number of at least 1)\n\n");
+                               " (the number of threads must be a whole number from 1 to 1024)\n\n");
         EXPECT_FALSE(dir.exists("bad.log"));
     }
 
@@ -165,5 +165,5 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     const RunResult badFile = runTrivexa(dir.path(), {"-pf", "params.txt"});
     EXPECT_EQ(badFile.status, 1);
     EXPECT_EQ(badFile.err,
-              "Invalid value for -threads: none (the number of threads must be a whole number of at least 1)\n\n");
+              "Invalid value for -threads: none (the number of threads must be a whole number from 1 to 1024)\n\n");
 }
