@@ -26,6 +26,19 @@ PedigreeData* volatile keptTables = nullptr;
 int runSequence(int argc, const char* const* argv, Tables tables) {
     const std::time_t start = std::time(nullptr);
 
+    // Help and version as the only argument; anywhere else they are unrecognised switches.
+    if (argc == 2) {
+        const std::string only = argv[1];
+        if (only == "--help" || only == "-h") {
+            printUsage();
+            return 0;
+        }
+        if (only == "--version") {
+            printVersion();
+            return 0;
+        }
+    }
+
     Options options = readOptions(argc, argv);
     if (argc < 2) {
         printUsage();
