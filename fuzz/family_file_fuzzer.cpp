@@ -1,6 +1,7 @@
 // The family file reader on any bytes: it never stops the run, takes every complete record of six
 // fields and gives every subject and family a dense number.
 #include <set>
+#include <sstream>
 
 #include "core/pedigree_data.h"
 #include "harness.h"
@@ -11,8 +12,6 @@ using namespace trivexa;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     beginInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    writeFile("in.fam", text);
-    const auto before = folderChecksums();
     {
         // An odd length reads the file for a two-SNP run.
         Options options;
@@ -20,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.outputFileName = "out";
         options.snpNumber2 = size % 2;
         PedigreeData pedigreeData(options);
-        pedigreeData.famInput.open("in.fam");
+        std::istringstream in(text);
         const int status = statusOf([&] {
-            readFamilyFile(pedigreeData);
+            readFamilyFile(pedigreeData, in);
             return 0;
         });
         FUZZ_CHECK(status == 0);
@@ -46,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(subject.recordIndex == r);
         }
     }
-    FUZZ_CHECK(folderChecksums() == before);
+    // The reader writes no file.
+    FUZZ_CHECK(folderChecksums().empty());
     endInput();
     return 0;
 }

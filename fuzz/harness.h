@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-// What the fuzz targets share. Each target runs the tool's own code in-process on files written from
-// the fuzzer's bytes, in a private working folder. The error exit's last step throws instead of ending
+// What the fuzz targets share. Each target runs the tool's own code in-process on the fuzzer's bytes:
+// the readers of one input file read them as a text, the others as files written from them, in a
+// private working folder. The error exit's last step throws instead of ending
 // the process, so that a run that ends with an error comes back here with its exit status.
 
 // At the start of every input: the working folder becomes the current one and the output state is that

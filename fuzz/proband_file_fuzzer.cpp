@@ -1,5 +1,7 @@
 // The proband file reader on any bytes: it never stops the run, and every complete record of two
 // fields names one proband of its family, numbered densely.
+#include <sstream>
+
 #include "core/number_table.h"
 #include "harness.h"
 #include "input/input_rules.h"
@@ -9,12 +11,11 @@ using namespace trivexa;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     beginInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    writeFile("pro.txt", text);
-    const auto before = folderChecksums();
     NumberTable pedigreeNumbers, subjectNumbers;
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+    std::istringstream in(text);
     const int status = statusOf([&] {
-        readProbandFile("pro.txt", pedigreeNumbers, subjectNumbers, probands);
+        readProbands(in, pedigreeNumbers, subjectNumbers, probands);
         return 0;
     });
     FUZZ_CHECK(status == 0);
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(found->second == numbers);
     }
     FUZZ_CHECK(subjectNumbers.size() == keys.size());
-    FUZZ_CHECK(folderChecksums() == before);
+    // The reader writes no file.
+    FUZZ_CHECK(folderChecksums().empty());
     endInput();
     return 0;
 }

@@ -2,8 +2,9 @@
 // (numbers when both are digits, else names; a second SNP of 0 or without a name chooses none, and the
 // run is a single-SNP one); any other input is the map of a single-SNP run. Single-SNP runs keep the
 // allele names. The run ends with status 0 or 1; after status 0 the output map holds one line of six
-// fields per counted SNP, or the two chosen ones; after status 1 no file is left.
-#include "core/output_files.h"
+// fields per counted SNP, or the two chosen ones.
+#include <sstream>
+
 #include "core/pedigree_data.h"
 #include "harness.h"
 #include "input/input_stage.h"
@@ -35,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const bool interaction = number2 != 0 || !name2.empty();
-    writeFile("in.bim", map);
-    const auto before = folderChecksums();
     {
         Options options;
         options.inputFileName = "in.bed";
@@ -51,16 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             options.infoFather = true;
         }
         PedigreeData pedigreeData(options);
+        std::istringstream in(map);
+        std::ostringstream copy;
         const int status = statusOf([&] {
-            readSnpFile(pedigreeData);
+            readSnpMap(in, copy, pedigreeData);
             return 0;
         });
         FUZZ_CHECK(status == 0 || status == 1);
         if (status == 0) {
-            // The output map gets its final name as after a complete run; the other outputs made with it
-            // are removed when the tables go.
-            commitOutputFiles({&pedigreeData.outputMap});
-            const std::string written = readFile("out.bim");
+            const std::string written = copy.str();
             const std::size_t lines = lineCount(written);
             // Six fields joined by single blanks on every line (a field the file never gave is empty).
             std::size_t blanks = 0;
@@ -77,9 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    auto after = folderChecksums();
-    after.erase("out.bim");
-    FUZZ_CHECK(after == before);
+    // The reader writes no file.
+    FUZZ_CHECK(folderChecksums().empty());
     endInput();
     return 0;
 }

@@ -44,6 +44,10 @@ static_assert(genotypeFromCode(1) == kMissingGenotype && genotypeFromCode(0).all
 static_assert(codeOf(genotypeFromCode(0)) == 0 && codeOf(genotypeFromCode(1)) == 1 &&
               codeOf(genotypeFromCode(2)) == 2 && codeOf(genotypeFromCode(3)) == 3);
 
+// A byte of four missing codes.
+inline constexpr unsigned char kMissingCodes = 0x55;
+static_assert(codeAt(&kMissingCodes, 0) == 1 && codeAt(&kMissingCodes, 3) == 1);
+
 // Bytes of one SNP block for `individuals` individuals.
 inline constexpr std::uint64_t bedBlockSize(std::uint64_t individuals) { return (individuals + 3) / 4; }
 

@@ -1,27 +1,14 @@
 #include "core/pedigree.h"
 
-#include <stdexcept>
-
 #include "core/report.h"
 
 namespace trivexa {
 
-Subject* PedigreeSubjects::at(std::uint32_t number) const {
-    const auto found = find(number);
-    if (found == end()) throw std::out_of_range("PedigreeSubjects::at");
-    return found->second;
-}
-
 Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
     auto found = subjects.find(subjectNumber);
+    // The message names no subject (two texts back to back, the empty name between them); tests pin it.
     if (found == subjects.end()) fail("Error: subject  not found in pedigree!\n");
     return *found->second;
-}
-
-const Pedigree& PedigreeMap::at(std::uint32_t number) const {
-    const Pedigree* pedigree = find(number);
-    if (!pedigree) throw std::out_of_range("PedigreeMap::at");
-    return *pedigree;
 }
 
 Pedigree& PedigreeMap::pedigreeFor(std::uint32_t number, const std::string& familyId) {

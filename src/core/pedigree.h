@@ -31,9 +31,6 @@ public:
         const auto found = lowerBound(number);
         return found != entries_.end() && found->first == number ? found : entries_.end();
     }
-    std::size_t count(std::uint32_t number) const { return find(number) == end() ? 0 : 1; }
-    // The subject with this number, which the family must hold.
-    Subject* at(std::uint32_t number) const;
 
     // Stores `subject` under `number`, replacing any subject stored there.
     void put(std::uint32_t number, Subject* subject) {
@@ -125,13 +122,10 @@ public:
     // The number of pedigrees.
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::size_t count(std::uint32_t number) const { return find(number) ? 1 : 0; }
     // The pedigree with this number, or null.
     const Pedigree* find(std::uint32_t number) const {
         return number != 0 && number <= slots_.size() && slots_[number - 1].number != 0 ? &slots_[number - 1] : nullptr;
     }
-    // The pedigree with this number, which must exist.
-    const Pedigree& at(std::uint32_t number) const;
 
     // Pedigree `number`, created (with `familyId`) on first use.
     Pedigree& pedigreeFor(std::uint32_t number, const std::string& familyId);
@@ -141,6 +135,9 @@ public:
                         bool affected, const std::string& individualId);
 
 private:
+    // Deques, because a deque never moves its elements when it grows at its end: the trios refer to
+    // the pedigrees' family IDs and to subjects, and the subject list and the pedigrees' entries point
+    // at subjects, all taken while these still grow.
     std::deque<Pedigree> slots_;
     std::size_t size_ = 0;
     std::deque<SubjectOneSnp> oneSnpSubjects_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/option_record.h"
@@ -31,7 +32,6 @@ public:
     std::uint32_t interactionSnp2 = 0;
     AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
-    std::ifstream famInput;  // text
     // The numbering tables, released by trio finding once the proband warnings are printed.
     NumberTable subjectNumbers;
     NumberTable pedigreeNumbers;
@@ -51,12 +51,14 @@ public:
     TrioList trioList;
 };
 
-// The key of a subject in the numbering table: family ID, "-", individual ID.
-inline std::string subjectKey(const std::string& familyId, const std::string& individualId) {
-    return familyId + '-' + individualId;
+// The key of a subject in the numbering table: family ID, "-", individual ID. Built into `key`, so that a
+// reader can reuse one text for the keys of millions of records; returns `key`.
+inline std::string& buildSubjectKey(std::string& key, std::string_view familyId, std::string_view individualId) {
+    return key.assign(familyId).append(1, '-').append(individualId);
 }
-
-// Looks `key` up in a numbering map, inserting it with the next number (size + 1) when new.
-std::uint32_t numberFor(NumberTable& numbers, const std::string& key);
+inline std::string subjectKey(std::string_view familyId, std::string_view individualId) {
+    std::string key;
+    return buildSubjectKey(key, familyId, individualId);
+}
 
 }  // namespace trivexa

@@ -17,6 +17,13 @@ using AlleleNamePair = std::array<std::string, 2>;
 // SNP number -> allele names.
 using AlleleNames = std::map<std::uint32_t, AlleleNamePair>;
 
+// The 2-bit codes of a trio's father, mother and case at one SNP (core/bed_format.h).
+struct TrioCodes {
+    unsigned father;
+    unsigned mother;
+    unsigned child;
+};
+
 // The genotypes of every SNP of the info file, in SNP order, of a trio's members and pseudocontrols.
 struct TrioInfo {
     std::vector<Genotype> father;

@@ -12,8 +12,9 @@ class BedWriter {
 public:
     explicit BedWriter(std::ostream& out) : out_(out) {}
 
-    void append(Genotype genotype) {
-        byte_ |= codeOf(genotype) << bits_;
+    void append(Genotype genotype) { appendCode(codeOf(genotype)); }
+    void appendCode(unsigned code) {
+        byte_ |= code << bits_;
         bits_ += 2;
         if (bits_ == 8) putByte();
     }

@@ -2,21 +2,22 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-// Every worker takes the next chunk, reads its input under the read lock (so that chunks are read in
-// order, one at a time), turns its blocks into output blocks and marks it done; the calling thread
-// writes the done chunks in order and so frees their slots. Reading, generating and writing thus
-// overlap, and at most `slots` chunks exist at a time. When no worker thread can be started at all,
-// the calling thread does the work itself, chunk by chunk.
+// Every worker takes the next chunk once its slot in the ring is free, reads its input under the read
+// lock (so that chunks are read in order, one at a time), turns its blocks into output blocks and
+// marks it done; the calling thread writes the done chunks in order and so frees their slots. When no
+// worker thread can be started at all, the calling thread does the work itself, chunk by chunk.
+//
+// A failed write or an exception on any thread stops the run: no worker takes another chunk, every
+// wait ends, the workers are joined, and then the exception is rethrown or the failure returned.
 
 namespace trivexa {
 namespace {
-// Input or output bytes of one chunk, whichever is larger; at least one block.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 19;
 // More workers than this would only wait for the writer.
 constexpr std::uint64_t kMostWorkers = 1024;
 
@@ -26,104 +27,171 @@ struct Chunk {
     std::size_t blocks = 0;
     bool done = false;
 };
-}  // namespace
 
-std::uint64_t BlockPipeline::run(std::streambuf& in, std::ostream& out, std::uint64_t blocks) const {
-    if (blocks == 0 || inputBlockSize == 0) return 0;
-    const std::size_t blocksPerChunk =
-        std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(inputBlockSize, outputBlockSize));
-    const std::uint64_t chunks = (blocks + blocksPerChunk - 1) / blocksPerChunk;
-    const unsigned workers =
-        unsigned(std::max<std::uint64_t>(1, std::min<std::uint64_t>({threads, chunks, kMostWorkers})));
-    // A chunk for each worker, one being written and one done ahead of it.
-    const std::uint64_t slots = std::min<std::uint64_t>(std::uint64_t(workers) + 2, chunks);
+class PipelineRun {
+public:
+    PipelineRun(const BlockPipeline& pipeline, std::streambuf& in, std::ostream& out, std::uint64_t blocks)
+        : p_(pipeline), in_(in), out_(out), blocks_(blocks),
+          blocksPerChunk_(std::max<std::size_t>(
+              1, pipeline.chunkBytes / std::max(pipeline.inputBlockSize, pipeline.outputBlockSize))),
+          chunks_((blocks + blocksPerChunk_ - 1) / blocksPerChunk_),
+          workers_(unsigned(std::max<std::uint64_t>(1, std::min<std::uint64_t>({pipeline.threads, chunks_, kMostWorkers})))),
+          slots_(std::min<std::uint64_t>(pipeline.slots != 0 ? pipeline.slots : std::uint64_t(workers_) + 2, chunks_)),
+          ring_(slots_), lastChunk_(chunks_) {}
 
-    std::vector<Chunk> ring(slots);
-    std::mutex readMutex;  // held while a chunk's input is read
-    std::mutex mutex;      // guards the fields below and every chunk's `done`
-    std::condition_variable changed;
-    std::uint64_t nextChunk = 0;       // the next chunk to read
-    std::uint64_t lastChunk = chunks;  // one past the last chunk that holds blocks
-    std::uint64_t written = 0;         // chunks written
-
-    // Takes the next chunk, reads its input and makes its output blocks; false when none is left.
-    const auto workOnce = [&](std::vector<unsigned char>& scratch) {
-        Chunk* chunk;
-        {
-            std::lock_guard reading(readMutex);
-            std::uint64_t index;
-            {
-                std::unique_lock lock(mutex);
-                index = nextChunk;
-                if (index >= lastChunk) return false;
-                // The slot is free once the chunk that used it before has been written.
-                changed.wait(lock, [&] { return index < written + slots; });
-                ++nextChunk;
+    BlockPipeline::Result run() {
+        std::vector<std::thread> pool;
+        try {
+            pool.reserve(workers_);
+            for (unsigned k = 0; k < workers_; ++k) {
+                try {
+                    pool.emplace_back([this] { workerLoop(); });
+                } catch (const std::system_error&) {
+                    break;  // as many workers as the system allows
+                }
             }
-            chunk = &ring[index % slots];
-            const std::size_t wanted =
-                std::size_t(std::min<std::uint64_t>(blocksPerChunk, blocks - index * blocksPerChunk));
-            chunk->input.resize(wanted * inputBlockSize + inputSlack);
-            chunk->output.resize(wanted * outputBlockSize);
-            const std::streamsize got =
-                in.sgetn(reinterpret_cast<char*>(chunk->input.data()), std::streamsize(wanted * inputBlockSize));
-            chunk->blocks = std::size_t(std::max<std::streamsize>(got, 0)) / inputBlockSize;
-            if (chunk->blocks < wanted) {
-                // The input ended: this chunk's whole blocks are the last to be written.
-                std::lock_guard lock(mutex);
-                lastChunk = index + 1;
-            }
+            writeInOrder(pool.empty());
+        } catch (...) {
+            stop(std::current_exception());
         }
+        for (std::thread& thread : pool) thread.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return result_;
+    }
+
+private:
+    // The worker loop: chunk after chunk until none is left or the run stops.
+    void workerLoop() {
+        try {
+            std::vector<unsigned char> scratch(p_.scratchSize);
+            while (workOnce(scratch)) {
+            }
+        } catch (...) {
+            stop(std::current_exception());
+        }
+    }
+
+    // Takes the next chunk and makes its output blocks; false when none is left or the run stopped.
+    bool workOnce(std::vector<unsigned char>& scratch) {
+        Chunk* chunk = takeChunk();
+        if (!chunk) return false;
         for (std::size_t b = 0; b < chunk->blocks; ++b)
-            transform(chunk->input.data() + b * inputBlockSize, chunk->output.data() + b * outputBlockSize,
-                      scratch.data());
+            p_.transform(chunk->input.data() + b * p_.inputBlockSize, chunk->output.data() + b * p_.outputBlockSize,
+                         scratch.data());
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(mutex_);
             chunk->done = true;
         }
-        changed.notify_all();
+        changed_.notify_all();
         return true;
-    };
-    const auto work = [&] {
-        std::vector<unsigned char> scratch(scratchSize);
-        while (workOnce(scratch)) {
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(workers);
-    for (unsigned k = 0; k < workers; ++k) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // as many workers as the system allows
-        }
     }
-    // Without any worker the calling thread makes each chunk itself before writing it.
-    std::vector<unsigned char> ownScratch(pool.empty() ? scratchSize : 0);
 
-    std::uint64_t blocksWritten = 0;
-    for (;;) {
-        if (pool.empty()) workOnce(ownScratch);
-        Chunk* chunk;
+    // The next chunk, once its slot is free, with its input read; null when none is left or the run
+    // stopped.
+    Chunk* takeChunk() {
+        std::lock_guard reading(readMutex_);
+        std::uint64_t index;
         {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return written >= lastChunk || ring[written % slots].done; });
-            if (written >= lastChunk) break;
-            chunk = &ring[written % slots];
+            std::unique_lock lock(mutex_);
+            index = nextChunk_;
+            if (stopped_ || index >= lastChunk_) return nullptr;
+            // The slot is free once the chunk that used it before has been written.
+            changed_.wait(lock, [&] { return stopped_ || index < written_ + slots_; });
+            if (stopped_) return nullptr;
+            ++nextChunk_;
         }
-        out.write(reinterpret_cast<const char*>(chunk->output.data()),
-                  std::streamsize(chunk->blocks * outputBlockSize));
-        blocksWritten += chunk->blocks;
-        if (afterChunk) afterChunk(chunk->input.data(), chunk->blocks, blocksWritten);
-        {
-            std::lock_guard lock(mutex);
-            chunk->done = false;
-            ++written;
-        }
-        changed.notify_all();
+        Chunk& chunk = ring_[index % slots_];
+        readInput(chunk, index);
+        return &chunk;
     }
-    for (std::thread& thread : pool) thread.join();
-    return blocksWritten;
+
+    // Reads the input of chunk `index`. Where the input ends early, this chunk's whole blocks are the
+    // last to be written.
+    void readInput(Chunk& chunk, std::uint64_t index) {
+        const std::size_t wanted =
+            std::size_t(std::min<std::uint64_t>(blocksPerChunk_, blocks_ - index * blocksPerChunk_));
+        chunk.input.resize(wanted * p_.inputBlockSize + p_.inputSlack);
+        chunk.output.resize(wanted * p_.outputBlockSize);
+        const std::streamsize got =
+            in_.sgetn(reinterpret_cast<char*>(chunk.input.data()), std::streamsize(wanted * p_.inputBlockSize));
+        chunk.blocks = std::size_t(std::max<std::streamsize>(got, 0)) / p_.inputBlockSize;
+        if (chunk.blocks < wanted) {
+            std::lock_guard lock(mutex_);
+            lastChunk_ = index + 1;
+        }
+    }
+
+    // The ordered writer, on the calling thread: the done chunks in SNP order, each slot freed after
+    // its chunk is written. `alone`: no worker runs, so each chunk is made here first.
+    void writeInOrder(bool alone) {
+        std::vector<unsigned char> ownScratch(alone ? p_.scratchSize : 0);
+        for (;;) {
+            if (alone) workOnce(ownScratch);
+            Chunk* chunk = nextDone();
+            if (!chunk) return;
+            out_.write(reinterpret_cast<const char*>(chunk->output.data()),
+                       std::streamsize(chunk->blocks * p_.outputBlockSize));
+            if (!out_) {
+                result_.writeFailed = true;
+                stop(nullptr);
+                return;
+            }
+            result_.blocksWritten += chunk->blocks;
+            if (p_.afterChunk) p_.afterChunk(chunk->input.data(), chunk->blocks, result_.blocksWritten);
+            {
+                std::lock_guard lock(mutex_);
+                chunk->done = false;
+                ++written_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The next chunk in SNP order once it is done; null after the last chunk or when the run stopped.
+    Chunk* nextDone() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || written_ >= lastChunk_ || ring_[written_ % slots_].done; });
+        if (stopped_ || written_ >= lastChunk_) return nullptr;
+        return &ring_[written_ % slots_];
+    }
+
+    // Stops the run, keeping the first exception, and wakes every wait.
+    void stop(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (error && !failure_) failure_ = error;
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    const BlockPipeline& p_;
+    std::streambuf& in_;
+    std::ostream& out_;
+    const std::uint64_t blocks_;
+    const std::size_t blocksPerChunk_;
+    const std::uint64_t chunks_;
+    const unsigned workers_;
+    const std::uint64_t slots_;
+    std::vector<Chunk> ring_;
+
+    std::mutex readMutex_;  // held while a chunk's input is read
+    std::mutex mutex_;      // guards the fields below and every chunk's `done`
+    std::condition_variable changed_;
+    std::uint64_t nextChunk_ = 0;  // the next chunk to read
+    std::uint64_t lastChunk_;      // one past the last chunk that holds blocks
+    std::uint64_t written_ = 0;    // chunks written
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+
+    BlockPipeline::Result result_;  // the calling thread's alone
+};
+}  // namespace
+
+BlockPipeline::Result BlockPipeline::run(std::streambuf& in, std::ostream& out, std::uint64_t blocks) const {
+    if (blocks == 0 || inputBlockSize == 0) return {};
+    PipelineRun pipelineRun(*this, in, out, blocks);
+    return pipelineRun.run();
 }
 
 }  // namespace trivexa

@@ -12,15 +12,21 @@ namespace trivexa {
 // blocks are independent: each worker takes the next chunk of whole blocks, reads its input (one
 // worker at a time, so the input is read in order) and makes its output blocks, while the calling
 // thread writes the finished chunks strictly in SNP order. Reading, generating and writing overlap, and
-// at most one chunk per worker and two more exist at a time, so memory does not depend on the number
-// of SNPs.
+// at most `slots` chunks exist at a time, so memory does not depend on the number of SNPs.
 struct BlockPipeline {
+    // The tool's chunk: input or output bytes of one chunk, whichever is larger (at least one block).
+    static constexpr std::size_t kDefaultChunkBytes = std::size_t(1) << 19;
+
     std::size_t inputBlockSize = 0;
     std::size_t outputBlockSize = 0;
     // Bytes that the transform may read past the end of an input block (their contents do not
     // matter).
     std::size_t inputSlack = 0;
     unsigned threads = 1;
+    std::size_t chunkBytes = kDefaultChunkBytes;
+    // Chunks that exist at a time; 0 gives the tool's number, one per worker and two more (one being
+    // written and one done ahead of it).
+    std::size_t slots = 0;
     // Writes the output block of one input block; `scratch` is the worker's own memory of scratchSize
     // bytes. Called on the worker threads, so it must only read shared state.
     std::function<void(const unsigned char* block, unsigned char* out, unsigned char* scratch)> transform;
@@ -29,10 +35,18 @@ struct BlockPipeline {
     // input blocks and the number of blocks written so far.
     std::function<void(const unsigned char* blocks, std::size_t count, std::uint64_t written)> afterChunk;
 
-    // Reads up to `blocks` blocks from `in` and writes their output blocks to `out`. Returns the number
-    // of blocks written: all of them, or, when the input ends early, every block before the first one
-    // that is incomplete.
-    std::uint64_t run(std::streambuf& in, std::ostream& out, std::uint64_t blocks) const;
+    struct Result {
+        // Blocks written: all of them; or, when the input ends early, every block before the first one
+        // that is incomplete; or, after a failed write, the blocks of the chunks written before it.
+        std::uint64_t blocksWritten = 0;
+        // The output stream was in a failed state after a chunk was written; the run stopped there.
+        bool writeFailed = false;
+    };
+
+    // Reads up to `blocks` blocks from `in` and writes their output blocks to `out`. An exception
+    // thrown by the transform, by afterChunk or by an allocation on any thread stops the run and is
+    // rethrown here, after every worker has ended.
+    Result run(std::streambuf& in, std::ostream& out, std::uint64_t blocks) const;
 };
 
 }  // namespace trivexa

@@ -1,6 +1,8 @@
 #include "generate/generation.h"
 
 #include <algorithm>
+#include <array>
+#include <sstream>
 #include <vector>
 
 #include "core/bed_format.h"
@@ -20,7 +22,8 @@
 //
 // A single-SNP run turns chunks of input blocks into output blocks on worker threads by table look-up
 // (generate/genotype_tables.h, generate/block_pipeline.h): no virtual call, allocation or per-code
-// stream access in the loop. An interaction run reads only the two blocks it needs.
+// stream access in the loop. An interaction run reads only the two blocks it needs and turns their codes
+// into the two output blocks by the interaction rule.
 
 namespace trivexa {
 namespace {
@@ -96,9 +99,10 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
             }
         progress.update(written);
     };
-    const std::uint64_t written = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
+    const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
     progress.erase();
-    if (written < data.numberOfSnps) bedReadError();
+    // A failed write is reported when the file is closed.
+    if (!result.writeFailed && result.blocksWritten < data.numberOfSnps) bedReadError();
 }
 
 // Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.
@@ -110,61 +114,92 @@ void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t s
         bedReadError();
 }
 
-// Stores the two interaction SNPs in every family-file subject: the one met first in the file under
-// selector 1, the other under selector 2, the same SNP twice under both. The whole input must hold
-// every block, as if it were walked to its end.
-void readInteractionSnps(PedigreeData& data) {
-    const std::vector<Subject*>& subjects = data.subjectList;
-    const std::size_t blockSize = bedBlockSize(subjects.size());
-    if (blockSize == 0) return;
+// The blocks of the two interaction SNPs: the one met first in the file, then the other (the same
+// block twice when both choices name one SNP). The whole input must hold every block, as if it were
+// walked to its end.
+std::array<std::vector<unsigned char>, 2> readInteractionBlocks(PedigreeData& data, std::size_t blockSize) {
     std::streambuf& bedInput = *data.bedInput.rdbuf();
-    std::vector<unsigned char> block(blockSize);
+    // A block that is never read holds missing codes.
+    std::array<std::vector<unsigned char>, 2> blocks;
+    blocks.fill(std::vector<unsigned char>(blockSize, kMissingCodes));
     const std::uint32_t snp1 = data.interactionSnp1;
     const std::uint32_t snp2 = data.interactionSnp2;
-
-    const auto storeIfChosen = [&](std::uint32_t snp, std::int32_t& selector) {
-        if (snp != snp1 && snp != snp2) return;
-        storeBlock(subjects, block.data(), selector);
-        if (snp1 == snp2) storeBlock(subjects, block.data(), 2);
-        selector = 2;
+    std::size_t next = 0;  // the block the next chosen SNP goes to
+    const auto chosen = [&](std::uint32_t snp) { return snp == snp1 || snp == snp2; };
+    const auto kept = [&] {
+        if (snp1 == snp2) blocks[1] = blocks[0];
+        next = 1;
     };
-    std::int32_t selector = 1;
 
     const std::streamoff start = bedInput.pubseekoff(0, std::ios::cur, std::ios::in);
     const std::streamoff end = start < 0 ? -1 : std::streamoff(bedInput.pubseekoff(0, std::ios::end, std::ios::in));
     if (start < 0 || end < 0) {
         // An input that cannot be positioned is walked block by block.
+        std::vector<unsigned char> skipped(blockSize);
         for (std::uint32_t snp = 1; snp <= data.numberOfSnps; ++snp) {
+            std::vector<unsigned char>& block = chosen(snp) ? blocks[next] : skipped;
             if (bedInput.sgetn(reinterpret_cast<char*>(block.data()), std::streamsize(blockSize)) !=
                 std::streamsize(blockSize))
                 bedReadError();
-            storeIfChosen(snp, selector);
+            if (chosen(snp)) kept();
         }
-        return;
+        return blocks;
     }
     if (std::uint64_t(end - start) < std::uint64_t(data.numberOfSnps) * blockSize) bedReadError();
     // The chosen SNPs in file order, each once.
-    std::vector<std::uint32_t> chosen{std::min(snp1, snp2)};
-    if (snp1 != snp2) chosen.push_back(std::max(snp1, snp2));
-    for (const std::uint32_t snp : chosen) {
+    std::vector<std::uint32_t> inFileOrder{std::min(snp1, snp2)};
+    if (snp1 != snp2) inFileOrder.push_back(std::max(snp1, snp2));
+    for (const std::uint32_t snp : inFileOrder) {
         if (snp < 1 || snp > data.numberOfSnps) continue;
-        readBlockAt(bedInput, start, snp, block);
-        storeIfChosen(snp, selector);
+        readBlockAt(bedInput, start, snp, blocks[next]);
+        kept();
     }
+    return blocks;
 }
 
+// The driver of an interaction run: the two output blocks from the two input blocks, trio by trio
+// through the interaction rule. The second block is built beside the first and written after it.
 void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
-    readInteractionSnps(data);
-    std::vector<Trio>& trios = data.trioList.trios;
-    BedWriter writer(bedOutput);
-    for (Trio& trio : trios) makePseudocontrolsTwoSnps(trio, data.options.cepg, writer);
-    writer.endBlock();
-    for (const Trio& trio : trios) {
-        writer.append(trio.child->getGenotype(2));
-        for (const auto& pseudocontrol : trio.pseudocontrols) writer.append(pseudocontrol->getGenotype(2));
+    const std::size_t blockSize = bedBlockSize(data.subjectList.size());
+    // Without subjects there is nothing to read and no trio.
+    if (blockSize == 0) return;
+    const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(data, blockSize);
+    const bool collectInfo = infoHasGenotypeColumns(data.options);
+    if (collectInfo) {
+        storeBlock(data.subjectList, blocks[0].data(), 1);
+        storeBlock(data.subjectList, blocks[1].data(), 2);
     }
-    writer.endBlock();
-    if (infoHasGenotypeColumns(data.options)) {
+
+    std::vector<Trio>& trios = data.trioList.trios;
+    std::ostringstream secondBlock;
+    BedWriter first(bedOutput);
+    BedWriter second(secondBlock);
+    const auto codesAt = [](const std::vector<unsigned char>& block, const Trio& trio) {
+        return TrioCodes{codeAt(block.data(), trio.father->recordIndex), codeAt(block.data(), trio.mother->recordIndex),
+                         codeAt(block.data(), trio.child->recordIndex)};
+    };
+    for (Trio& trio : trios) {
+        const TrioCodes codes1 = codesAt(blocks[0], trio);
+        const TrioCodes codes2 = codesAt(blocks[1], trio);
+        const TwoSnpPseudocontrols pseudocontrols = twoSnpPseudocontrols(codes1, codes2, data.options.cepg);
+        first.appendCode(codes1.child);
+        second.appendCode(codes2.child);
+        for (std::size_t k = 0; k < pseudocontrols.count; ++k) {
+            const CodePair pair = pseudocontrols.pairs[k];
+            first.appendCode(pair.first);
+            second.appendCode(pair.second);
+            if (collectInfo) {
+                const Genotype genotype1 = genotypeFromCode(pair.first), genotype2 = genotypeFromCode(pair.second);
+                trio.pseudocontrols[k]->setGenotype(genotype1.first, genotype1.second, 1);
+                trio.pseudocontrols[k]->setGenotype(genotype2.first, genotype2.second, 2);
+            }
+        }
+    }
+    first.endBlock();
+    second.endBlock();
+    const std::string secondBytes = secondBlock.str();
+    bedOutput.write(secondBytes.data(), std::streamsize(secondBytes.size()));
+    if (collectInfo) {
         for (Trio& trio : trios) collectInfoGenotypes(trio, 1);
         for (Trio& trio : trios) collectInfoGenotypes(trio, 2);
     }

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -64,7 +65,9 @@ void readInputFiles(PedigreeData& data) {
     if (header[2] == 0x00)
         fail("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
 
-    if (!openInputFile(data.famInput, files.familyFileName))
+    // Opened here, so that a missing family file is found before the map is read.
+    std::ifstream familyFile;
+    if (!openInputFile(familyFile, files.familyFileName))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
     readSnpFile(data);
@@ -78,7 +81,7 @@ void readInputFiles(PedigreeData& data) {
         reportInfoColumns(interaction ? 2 : data.numberOfSnps, data.options.infoFather, data.options.infoMother);
     }
 
-    readFamilyFile(data);
+    readFamilyFile(data, familyFile);
     checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <set>
 #include <string>
@@ -21,10 +22,12 @@ std::int32_t sexCode(const std::string& sex);
 // The family file's phenotype field: affected exactly when it is "2".
 bool isAffectedCode(const std::string& phenotype);
 
-// Reads the proband file: every record of two fields (family ID, individual ID) numbers the subject
-// key and then the family, and adds the subject number to its family's set in `probands`. An
-// unreadable file ends the run.
+// Reads the proband file named `probandFileName` with readProbands; an unreadable file ends the run.
 void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+// Every record of two fields (family ID, individual ID) numbers the subject key and then the family,
+// and adds the subject number to its family's set in `probands`; an incomplete last record is dropped.
+void readProbands(std::istream& in, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
+                  std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 
 }  // namespace trivexa

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
 #include "core/pedigree_data.h"
 
 namespace trivexa {
@@ -8,10 +12,28 @@ namespace trivexa {
 // tables of `data`, and checks the genotype file's length.
 void readInputFiles(PedigreeData& data);
 
-// Steps of stage 1.
-// The SNP map: the number of SNPs, the output map, the interaction SNPs and the allele names.
+// Steps of stage 1. Each reader reads a stream, so that tests and fuzz targets can hand it a text.
+
+// The SNP map file, opened by name: the number of SNPs, the output map, the interaction SNPs and the
+// allele names.
 void readSnpFile(PedigreeData& data);
-// The proband file and the family file: numbering, subject table, pedigrees and the count report.
-void readFamilyFile(PedigreeData& data);
+// The SNP map read from `map`, with every record kept for the output map copied to `mapCopy`.
+void readSnpMap(std::istream& map, std::ostream& mapCopy, PedigreeData& data);
+
+// The family file: first the proband file when one is named, then the records, then the count report.
+void readFamilyFile(PedigreeData& data, std::istream& familyFile);
+
+// The subject counts of the family file's records.
+struct SubjectCounts {
+    std::uint32_t subjects = 0;
+    std::uint32_t males = 0;
+    std::uint32_t females = 0;
+    std::uint32_t unknownSex = 0;
+    std::uint32_t affected = 0;
+    void add(std::int32_t sex, bool isAffected);
+};
+// The family file's records: numbers every family and subject key in order of first mention, makes one
+// subject per record in its pedigree and in `subjectList`, and counts them. Prints nothing.
+SubjectCounts readFamilyRecords(std::istream& familyFile, PedigreeData& data);
 
 }  // namespace trivexa

@@ -13,14 +13,19 @@ void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNu
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     std::ifstream in;
     if (!openInputFile(in, probandFileName)) fail("Proband file " + probandFileName + " not found!\n");
+    readProbands(in, pedigreeNumbers, subjectNumbers, probands);
+}
 
+void readProbands(std::istream& in, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
+                  std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     FieldReader reader(in);
     std::string familyId;
     std::string individualId;
+    std::string key;
     // A record is the next two fields; an incomplete last record is dropped.
     while (reader.next(familyId) && reader.next(individualId)) {
-        const std::uint32_t subjectNumber = numberFor(subjectNumbers, subjectKey(familyId, individualId));
-        const std::uint32_t pedigreeNumber = numberFor(pedigreeNumbers, familyId);
+        const std::uint32_t subjectNumber = subjectNumbers.numberFor(buildSubjectKey(key, familyId, individualId));
+        const std::uint32_t pedigreeNumber = pedigreeNumbers.numberFor(familyId);
         probands[pedigreeNumber].insert(subjectNumber);
     }
 }

@@ -32,7 +32,7 @@ bool readRecord(FieldReader& reader, MapRecord& fields) {
     return anyFieldRead;
 }
 
-void writeRecord(std::ofstream& out, const MapRecord& fields, std::string& line) {
+void writeRecord(std::ostream& out, const MapRecord& fields, std::string& line) {
     line.clear();
     for (const std::string& field : fields) {
         line += field;
@@ -89,9 +89,6 @@ private:
 };
 }  // namespace
 
-// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
-// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
-// names when an info file with genotype columns needs them, and has its chromosome tested.
 void readSnpFile(PedigreeData& data) {
     const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
     std::ifstream in;
@@ -104,8 +101,15 @@ void readSnpFile(PedigreeData& data) {
     data.outputGenotypes.create(outputs.genotypeFileName, true);
     data.outputFamily.create(outputs.familyFileName, false);
     if (infoFileWanted(data.options)) data.outputInfo.create(data.options.infoFileName, false);
-    std::ofstream& out = data.outputMap.stream();
+    readSnpMap(in, data.outputMap.stream(), data);
+    in.close();
+    data.outputMap.close();
+}
 
+// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
+// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
+// names when an info file with genotype columns needs them, and has its chromosome tested.
+void readSnpMap(std::istream& in, std::ostream& out, PedigreeData& data) {
     const bool interaction = interactionMode(data.options);
     const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
     InteractionChoice choice(data.options);
@@ -135,9 +139,6 @@ void readSnpFile(PedigreeData& data) {
         data.interactionSnp1 = choice.number1;
         data.interactionSnp2 = choice.number2;
     }
-
-    in.close();
-    data.outputMap.close();
 }
 
 }  // namespace trivexa

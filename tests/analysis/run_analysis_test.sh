@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the analysis scripts and the workflow on a simulated study:
 #
-#   run_analysis_test.sh assoc|interaction|workflow TRIVEXA SOURCE_DIR WORK_DIR
+#   run_analysis_test.sh assoc|interaction|refusals|workflow TRIVEXA SOURCE_DIR WORK_DIR
 #
 # Exits 77 (skipped) when a tool the test needs is not installed.
 set -euo pipefail
@@ -22,11 +22,11 @@ fail() {
     exit 1
 }
 
-command -v python3 >/dev/null || skip python3
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || skip "Python 3 with numpy (python3-numpy)"
 command -v Rscript >/dev/null || skip "Rscript (r-base-core)"
 Rscript -e 'quit(status = !all(sapply(c("survival", "snpStats"), requireNamespace, quietly = TRUE)))' \
     >/dev/null 2>&1 || skip "the R package survival or snpStats (r-cran-survival, r-bioc-snpstats)"
-if [[ $mode != interaction ]]; then
+if [[ $mode == assoc || $mode == workflow ]]; then
     command -v plink1.9 >/dev/null || skip plink1.9
 fi
 if [[ $mode == workflow ]]; then
@@ -37,18 +37,8 @@ rm -rf "$work"
 mkdir -p "$work/data"
 cd "$work"
 # 600 trios and 240 SNPs on 3 chromosomes; relative risk 2 at one SNP of chromosome 2.
-python3 "$analysis/simulate_study.py" data/study
+"$analysis/simulate_study.py" data/study >/dev/null
 causal=$(awk 'NR == 2 { print $1 }' data/study.truth)
-
-# expect_refusal TEXT COMMAND...: the command ends with status 1 and says TEXT on standard error.
-expect_refusal() {
-    local text=$1
-    shift
-    local status=0
-    "$@" >refusal.out 2>refusal.err || status=$?
-    [[ $status == 1 ]] || fail "$* ended with status $status, not 1"
-    grep -qF -- "$text" refusal.err || fail "$* did not say \"$text\": $(cat refusal.err)"
-}
 
 case $mode in
 assoc)
@@ -73,12 +63,6 @@ assoc)
     Rscript "$analysis/trivexa_assoc.R" pc1.bed pc1_family 2>pc1_family.err >/dev/null
     grep -q "family ID serves as the matched set" pc1_family.err || fail "no note on the family ID"
     cmp pc1_info.tsv pc1_family.tsv || fail "the family ID as stratum gave another table"
-
-    expect_refusal "holds no pseudocontrols" Rscript "$analysis/trivexa_assoc.R" data/study refused
-    expect_refusal "give the run's info file with --info" Rscript "$analysis/trivexa_assoc.R" pc3 refused
-    expect_refusal "does not list the individuals" \
-        Rscript "$analysis/trivexa_assoc.R" pc3 refused --info pc1.info
-    [[ ! -e refused.tsv ]] || fail "a refused run wrote a table"
     ;;
 interaction)
     "$trivexa" -i data/study.bed -o pc3 -pc3 -xtrio -info pc3.info -so
@@ -87,7 +71,54 @@ interaction)
     grep -q "^Interaction odds ratio .* likelihood-ratio chi-square .*, 1 df, P " interaction.out ||
         fail "no interaction line"
     Rscript "$checks" interaction interaction.out pair pair.info pc3 pc3.info
-    expect_refusal "holds 240 SNPs" Rscript "$analysis/trivexa_interaction.R" pc3 --info pc3.info
+    ;;
+refusals)
+    # Every user error of the scripts ends with status 1 and one line that names it: no R traceback,
+    # and nothing written.
+    "$trivexa" -i data/study.bed -o pc3 -pc3 -xtrio -info pc3.info -so
+    "$trivexa" -i data/study.bed -o pc1 -pc1 -info pc1.info -so
+    "$trivexa" -i data/study.bed -o same -pc15 -snpnos 5 5 -info same.info -so
+    awk '{ $6 = 1; print }' data/study.fam >unaffected.fam
+    cp data/study.bed unaffected.bed
+    cp data/study.bim unaffected.bim
+    "$trivexa" -i unaffected.bed -o none -pc3 -so
+    head -c 1000 pc3.bed >short.bed
+    cp pc3.bim short.bim
+    cp pc3.fam short.fam
+    mkdir readonly
+    assoc=("$analysis/trivexa_assoc.R")
+    interaction=("$analysis/trivexa_interaction.R")
+    plot=("$analysis/trivexa_plot.R")
+    refusals=(
+        "the output folder nodir does not exist|${assoc[*]} pc3 nodir/out --info pc3.info"
+        "cannot open missing.bim|${assoc[*]} missing out"
+        "holds no pseudocontrols|${assoc[*]} data/study out"
+        "the file set holds no cases: the tool found no trios; affected children need phenotype 2 and both parents in their family|${assoc[*]} none out"
+        "give the run's info file with --info|${assoc[*]} pc3 out"
+        "does not list the individuals|${assoc[*]} pc3 out --info pc1.info"
+        "cannot open nothere.info|${assoc[*]} pc3 out --info nothere.info"
+        "has 1000 bytes|${assoc[*]} short out --info pc3.info"
+        "--or-p needs a p-value threshold|${assoc[*]} pc3 out --info pc3.info --or-p often"
+        "unknown argument --inf|${assoc[*]} pc3 out --inf pc3.info"
+        "option --info needs a value|${assoc[*]} pc3 out --info"
+        "usage: trivexa-assoc PREFIX OUT|${assoc[*]} pc3"
+        "the two SNPs of the pair are the same SNP|${interaction[*]} same --info same.info"
+        "holds 240 SNPs|${interaction[*]} pc3 --info pc3.info"
+        "usage: trivexa-interaction PREFIX|${interaction[*]}"
+        "the output folder nodir does not exist|${plot[*]} missing.tsv nodir/out"
+        "cannot open missing.tsv|${plot[*]} missing.tsv out"
+        "has no column NSETS|${plot[*]} data/study.truth out"
+    )
+    for row in "${refusals[@]}"; do
+        text=${row%%|*}
+        read -r -a command <<<"${row#*|}"
+        status=0
+        Rscript "${command[@]}" >refusal.out 2>refusal.err || status=$?
+        [[ $status == 1 ]] || fail "${command[*]} ended with status $status, not 1"
+        grep -qF -- "$text" refusal.err || fail "${command[*]} did not say \"$text\": $(cat refusal.err)"
+        [[ $(wc -l <refusal.err) == 1 ]] || fail "${command[*]} said more than one line: $(cat refusal.err)"
+        [[ ! -e out.tsv && ! -e out.manhattan.png ]] || fail "${command[*]} wrote a result"
+    done
     ;;
 workflow)
     # One run over the whole study ...

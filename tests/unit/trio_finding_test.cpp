@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/pedigree_data.h"
+#include "input/input_rules.h"
+#include "input/input_stage.h"
 #include "pedigree/pedigree_stats.h"
 #include "pedigree/trio_finding.h"
 
@@ -19,32 +21,16 @@ PedigreeData makeData(bool allowExtraTrios) {
     return PedigreeData(options);
 }
 
-// Numbers and stores proband lines ("FID IID") and then family-file lines ("FID IID FA MO SEX PHEN") the
-// way the input stage does: keys in order of first mention, parents when a record first names them.
+// Proband lines ("FID IID") and family-file lines ("FID IID FA MO SEX PHEN") read by the input stage's
+// readers, proband lines first.
 void addProbands(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
-    std::string fid, iid;
-    while (in >> fid >> iid) {
-        const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
-        data.probands[numberFor(data.pedigreeNumbers, fid)].insert(subject);
-    }
+    readProbands(in, data.pedigreeNumbers, data.subjectNumbers, data.probands);
 }
 
 void addRecords(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
-    std::string fid, iid, fa, mo, sex, phen;
-    while (in >> fid >> iid >> fa >> mo >> sex >> phen) {
-        const std::uint32_t pedigree = numberFor(data.pedigreeNumbers, fid);
-        const std::uint32_t subject = numberFor(data.subjectNumbers, subjectKey(fid, iid));
-        const std::uint32_t father = fa == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, fa));
-        const std::uint32_t mother = mo == "0" ? 0 : numberFor(data.subjectNumbers, subjectKey(fid, mo));
-        Subject& made = data.pedigrees.newSubject(false, father, mother,
-                                                  sex == "1"   ? 1
-                                                  : sex == "2" ? 2
-                                                               : 0,
-                                                  phen == "2", iid);
-        data.subjectList.push_back(&addSubject(data.pedigrees, subject, made, pedigree, fid));
-    }
+    readFamilyRecords(in, data);
 }
 
 // "FID:case(father,mother)" for every trio, in list order.
@@ -100,15 +86,15 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
     for (const Case& test : cases) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
-        const Pedigree& pedigree = data.pedigrees.at(1);
-        Subject& candidate = *pedigree.subjects.at(*data.subjectNumbers.find("F-c"));
+        const Pedigree& pedigree = *data.pedigrees.find(1);
+        Subject& candidate = *pedigree.subjects.find(*data.subjectNumbers.find("F-c"))->second;
         auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
         EXPECT_EQ(trio->familyId, "F") << test.label;
         EXPECT_EQ(trio->child, &candidate) << test.label;
-        EXPECT_EQ(trio->father, pedigree.subjects.at(candidate.fatherNumber)) << test.label;
-        EXPECT_EQ(trio->mother, pedigree.subjects.at(candidate.motherNumber)) << test.label;
+        EXPECT_EQ(trio->father, pedigree.subjects.find(candidate.fatherNumber)->second) << test.label;
+        EXPECT_EQ(trio->mother, pedigree.subjects.find(candidate.motherNumber)->second) << test.label;
     }
 }
 

@@ -1,0 +1,303 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "generate/block_pipeline.h"
+
+// The block pipeline alone, driven with chunks of one block or a few, so that every ring slot is used
+// many times over and an input ends anywhere in a chunk. Every run must end: a run that does not end
+// within the time limit fails its case instead of hanging the suite.
+
+using namespace trivexa;
+
+namespace {
+
+constexpr std::size_t kInputBlock = 5;
+constexpr std::size_t kOutputBlock = 7;
+constexpr std::size_t kSlack = 3;
+constexpr auto kTimeLimit = std::chrono::seconds(20);
+
+// The output block of one input block: every output byte depends on the whole block and on its place,
+// built in the worker's scratch memory first (a scratch shared between workers would mix blocks).
+void transformBlock(const unsigned char* block, unsigned char* out, unsigned char* scratch) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < kInputBlock + kSlack; ++i) sum += i < kInputBlock ? block[i] * (i + 1) : 0 * block[i];
+    for (std::size_t j = 0; j < kOutputBlock; ++j) scratch[j] = static_cast<unsigned char>(sum + 31 * j + block[j % kInputBlock]);
+    std::memcpy(out, scratch, kOutputBlock);
+}
+
+std::string inputBlocks(std::size_t blocks) {
+    std::string input;
+    for (std::size_t k = 0; k < blocks * kInputBlock; ++k) input += char((k * 131 + k / 7) & 0xFF);
+    return input;
+}
+
+// What a one-thread walk over the whole blocks of `input` writes.
+std::string expectedOutput(const std::string& input, std::size_t blocks) {
+    std::string output;
+    unsigned char out[kOutputBlock], scratch[kOutputBlock];
+    for (std::size_t b = 0; b < blocks && (b + 1) * kInputBlock <= input.size(); ++b) {
+        unsigned char block[kInputBlock + kSlack] = {};
+        std::memcpy(block, input.data() + b * kInputBlock, kInputBlock);
+        transformBlock(block, out, scratch);
+        output.append(reinterpret_cast<const char*>(out), kOutputBlock);
+    }
+    return output;
+}
+
+// One pipeline run with everything it touches, kept alive by whoever holds it longest: the test, or
+// the thread of a run that did not end in time.
+struct PipelineRun {
+    BlockPipeline pipeline;
+    std::stringbuf input;
+    std::ostringstream written;
+    std::unique_ptr<std::ostream> output;  // into `written` unless a test gives another
+    std::uint64_t blocks = 0;
+    BlockPipeline::Result result;
+    std::exception_ptr error;
+    std::atomic<std::uint64_t> transforms{0};
+    // Per afterChunk call: the chunk's input as given, and the count of blocks written so far.
+    std::string afterInput;
+    std::vector<std::uint64_t> afterWritten;
+
+    PipelineRun(const std::string& in, std::uint64_t blockCount, unsigned threads, std::size_t blocksPerChunk)
+        : input(in), output(std::make_unique<std::ostream>(written.rdbuf())), blocks(blockCount) {
+        pipeline.inputBlockSize = kInputBlock;
+        pipeline.outputBlockSize = kOutputBlock;
+        pipeline.inputSlack = kSlack;
+        pipeline.threads = threads;
+        pipeline.chunkBytes = blocksPerChunk * kOutputBlock;
+        pipeline.scratchSize = kOutputBlock;
+        pipeline.transform = [this](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
+            ++transforms;
+            transformBlock(block, out, scratch);
+        };
+        pipeline.afterChunk = [this](const unsigned char* in, std::size_t count, std::uint64_t total) {
+            afterInput.append(reinterpret_cast<const char*>(in), count * kInputBlock);
+            afterWritten.push_back(total);
+        };
+    }
+};
+
+// Runs `run` on a thread of its own and waits at most the time limit. A run that does not end is left
+// behind on its detached thread, holding its own state, and the case fails.
+testing::AssertionResult endsInTime(const std::shared_ptr<PipelineRun>& run) {
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    std::thread thread([run, done] {
+        try {
+            run->result = run->pipeline.run(run->input, *run->output, run->blocks);
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(done->mutex);
+            done->done = true;
+        }
+        done->changed.notify_all();
+    });
+    std::unique_lock lock(done->mutex);
+    if (!done->changed.wait_for(lock, kTimeLimit, [&] { return done->done; })) {
+        lock.unlock();
+        thread.detach();
+        return testing::AssertionFailure() << "the pipeline run did not end";
+    }
+    lock.unlock();
+    thread.join();
+    return testing::AssertionSuccess();
+}
+
+struct OrderCase {
+    unsigned threads;
+    std::size_t blocksPerChunk;
+    std::size_t slots;    // 0: the tool's number
+    bool cut;             // the input ends inside a block of a middle chunk
+    bool laggingWriter;   // the writer sleeps after every chunk; otherwise some workers are slow
+};
+
+std::string caseName(const OrderCase& c) {
+    return "threads" + std::to_string(c.threads) + "_chunk" + std::to_string(c.blocksPerChunk) +
+           (c.slots ? "_slots" + std::to_string(c.slots) : "") + (c.cut ? "_cut" : "_whole") +
+           (c.laggingWriter ? "_laggingWriter" : "_fastWriter");
+}
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << caseName(c); }
+
+std::vector<OrderCase> orderCases() {
+    std::vector<OrderCase> cases;
+    for (const unsigned threads : {1u, 2u, 3u, 8u, 33u})
+        for (const std::size_t blocksPerChunk : {std::size_t(1), std::size_t(3)})
+            for (const bool cut : {false, true})
+                for (const bool lagging : {false, true}) cases.push_back({threads, blocksPerChunk, 0, cut, lagging});
+    // Fewer slots than workers: every chunk waits for the one before it to be written.
+    for (const unsigned threads : {2u, 8u})
+        for (const std::size_t slots : {std::size_t(1), std::size_t(2)})
+            cases.push_back({threads, 1, slots, true, false});
+    return cases;
+}
+
+class BlockPipelineOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(BlockPipelineOrder, WritesTheOneThreadOutputInOrderAndEnds) {
+    const OrderCase& c = GetParam();
+    const std::uint64_t blocks = 61;
+    std::string input = inputBlocks(blocks);
+    // Cut two bytes into block 29: in a middle chunk, and inside a chunk of three blocks.
+    if (c.cut) input.resize(29 * kInputBlock + 2);
+    const std::uint64_t whole = input.size() / kInputBlock;
+
+    auto run = std::make_shared<PipelineRun>(input, blocks, c.threads, c.blocksPerChunk);
+    run->pipeline.slots = c.slots;
+    const auto transform = run->pipeline.transform;
+    if (c.laggingWriter) {
+        const auto after = run->pipeline.afterChunk;
+        run->pipeline.afterChunk = [after](const unsigned char* in, std::size_t count, std::uint64_t total) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            after(in, count, total);
+        };
+    } else {
+        // Now and then a slow block, so that later chunks are done before earlier ones.
+        run->pipeline.transform = [transform](const unsigned char* block, unsigned char* out, unsigned char* scratch) {
+            if (block[0] % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            transform(block, out, scratch);
+        };
+    }
+
+    ASSERT_TRUE(endsInTime(run));
+    ASSERT_FALSE(run->error);
+    EXPECT_EQ(run->result.blocksWritten, whole);
+    EXPECT_FALSE(run->result.writeFailed);
+    EXPECT_TRUE(run->written.str() == expectedOutput(input, blocks)) << "output differs";
+
+    // The one-thread pipeline writes the same.
+    auto one = std::make_shared<PipelineRun>(input, blocks, 1, c.blocksPerChunk);
+    ASSERT_TRUE(endsInTime(one));
+    EXPECT_TRUE(run->written.str() == one->written.str());
+
+    // afterChunk sees the chunks' input blocks in order, with running totals that end at the total (a
+    // last chunk cut before its first whole block adds none).
+    EXPECT_TRUE(run->afterInput == input.substr(0, whole * kInputBlock));
+    ASSERT_FALSE(run->afterWritten.empty());
+    for (std::size_t k = 0; k + 1 < run->afterWritten.size(); ++k) {
+        EXPECT_LE(run->afterWritten[k], run->afterWritten[k + 1]);
+        EXPECT_LE(run->afterWritten[k + 1] - run->afterWritten[k], c.blocksPerChunk);
+    }
+    EXPECT_EQ(run->afterWritten.back(), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockPipelineOrder, testing::ValuesIn(orderCases()),
+                         [](const testing::TestParamInfo<OrderCase>& info) { return caseName(info.param); });
+
+TEST(BlockPipeline, NothingToDo) {
+    for (const std::uint64_t blocks : {0, 4}) {
+        auto run = std::make_shared<PipelineRun>(blocks ? "" : inputBlocks(3), blocks, 3, 1);
+        ASSERT_TRUE(endsInTime(run));
+        EXPECT_EQ(run->result.blocksWritten, 0u);
+        EXPECT_EQ(run->written.str(), "");
+        EXPECT_EQ(run->transforms, 0u);
+    }
+}
+
+// An output that takes `room` bytes and then fails, as a full disk does.
+class FullDisk : public std::streambuf {
+public:
+    explicit FullDisk(std::size_t room) : room_(room) {}
+    std::string content;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::size_t taken = std::min<std::size_t>(std::size_t(n), room_ - content.size());
+        content.append(s, taken);
+        return std::streamsize(taken);
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || content.size() == room_) return traits_type::eof();
+        content += traits_type::to_char_type(c);
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(BlockPipelineFailure, AFailedWriteStopsTheRunAtThatChunk) {
+    const std::uint64_t blocks = 2000;
+    for (const unsigned threads : {1u, 2u, 8u, 33u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        auto run = std::make_shared<PipelineRun>(inputBlocks(blocks), blocks, threads, 1);
+        // Room for two blocks and part of the third.
+        auto disk = std::make_shared<FullDisk>(2 * kOutputBlock + 3);
+        run->output = std::make_unique<std::ostream>(disk.get());
+        ASSERT_TRUE(endsInTime(run));
+        ASSERT_FALSE(run->error);
+        EXPECT_TRUE(run->result.writeFailed);
+        EXPECT_EQ(run->result.blocksWritten, 2u);
+        EXPECT_EQ(run->afterWritten, (std::vector<std::uint64_t>{1, 2}));  // not after the failed chunk
+        EXPECT_TRUE(disk->content == expectedOutput(inputBlocks(3), 3).substr(0, disk->content.size()));
+        // No chunk is taken once the write has failed: at most the ring's chunks beyond the written.
+        EXPECT_LE(run->transforms, 2u + threads + 2u);
+    }
+}
+
+TEST(BlockPipelineFailure, AnExceptionOnAnyThreadIsRethrownAfterTheWorkersEnd) {
+    const std::uint64_t blocks = 2000;
+    enum class Where { Transform, WorkerBuffer, AfterChunk };
+    const struct {
+        const char* name;
+        Where where;
+    } rows[] = {{"transform", Where::Transform}, {"worker buffer", Where::WorkerBuffer}, {"afterChunk", Where::AfterChunk}};
+    for (const auto& row : rows)
+        for (const unsigned threads : {1u, 2u, 8u, 33u}) {
+            SCOPED_TRACE(std::string(row.name) + ", threads " + std::to_string(threads));
+            auto run = std::make_shared<PipelineRun>(inputBlocks(blocks), blocks, threads, 1);
+            const auto transform = run->pipeline.transform;
+            const auto after = run->pipeline.afterChunk;
+            switch (row.where) {
+            case Where::Transform:
+                // The 40th block made throws, as an allocation inside the transform would.
+                run->pipeline.transform = [transform, r = run.get()](const unsigned char* block, unsigned char* out,
+                                                                     unsigned char* scratch) {
+                    if (r->transforms == 39) throw std::bad_alloc();
+                    transform(block, out, scratch);
+                };
+                break;
+            case Where::WorkerBuffer:
+                // Scratch memory that no vector can hold: each worker fails as it starts.
+                run->pipeline.scratchSize = SIZE_MAX;
+                break;
+            case Where::AfterChunk:
+                run->pipeline.afterChunk = [after](const unsigned char* in, std::size_t count, std::uint64_t total) {
+                    if (total == 40) throw std::bad_alloc();
+                    after(in, count, total);
+                };
+                break;
+            }
+            ASSERT_TRUE(endsInTime(run));
+            ASSERT_TRUE(run->error);
+            if (row.where == Where::WorkerBuffer) EXPECT_THROW(std::rethrow_exception(run->error), std::length_error);
+            else EXPECT_THROW(std::rethrow_exception(run->error), std::bad_alloc);
+            EXPECT_LE(run->transforms, 39u + threads + 2u);
+            EXPECT_LE(run->afterWritten.size(), 40u);
+        }
+}
+
+}  // namespace
