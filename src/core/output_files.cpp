@@ -124,6 +124,8 @@ void OutputFile::close() {
     if (failed || stream_.fail()) cannotWrite(name_);
 }
 
+void OutputFile::failWrite() const { cannotWrite(name_); }
+
 void commitOutputFiles(std::initializer_list<OutputFile*> files) {
     for (OutputFile* file : files)
         if (file->created()) file->close();

@@ -28,6 +28,8 @@ public:
     std::ofstream& stream() { return stream_; }
     // Flushes and closes the file; when a write failed, the same message and end.
     void close();
+    // Ends the run as a failed write of the file does, with the same message.
+    [[noreturn]] void failWrite() const;
 
 private:
     friend void commitOutputFiles(std::initializer_list<OutputFile*> files);

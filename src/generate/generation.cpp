@@ -101,8 +101,10 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     };
     const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
     progress.erase();
-    // A failed write is reported when the file is closed.
-    if (!result.writeFailed && result.blocksWritten < data.numberOfSnps) bedReadError();
+    // A write that fails (a full disk) stops the run at the chunk where it happened, not after the
+    // whole input has been read.
+    if (result.writeFailed) data.outputGenotypes.failWrite();
+    if (result.blocksWritten < data.numberOfSnps) bedReadError();
 }
 
 // Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.

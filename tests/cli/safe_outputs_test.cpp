@@ -288,3 +288,30 @@ TEST(SafeOutputs, RunningOutOfMemoryIsAnErrorThatLeavesNoOutputs) {
     after.erase("out.log");
     EXPECT_EQ(after, before) << "an output or a temporary file was left";
 }
+
+TEST(SafeOutputs, AFailedWriteOfTheBedStopsTheRunAtThatChunk) {
+    // 600 trios, 450 bytes an input block, 40,000 SNPs: 18 MB of input through a pipe, far more than
+    // the chunks that the workers read ahead. The output .bed names a device that takes no data.
+    const std::size_t families = 600, snps = 40000;
+    TempDir dir;
+    dir.write("in.fam", trios(families, 0).fam);
+    std::string bim;
+    for (std::size_t k = 1; k <= snps; ++k) bim.append("1 s").append(std::to_string(k)).append(" 0 1 A C\n");
+    dir.write("in.bim", bim);
+    const std::string bed = std::string("\x6c\x1b\x01", 3) + std::string(snps * (3 * families / 4), '\0');
+    for (const std::string threads : {"1", "4"}) {
+        SCOPED_TRACE("threads " + threads);
+        fs::create_symlink("/dev/full", dir / "out.bed");
+        PipeFeeder feeder(dir / "in.bed", bed);
+        const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-threads", threads});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "\nCannot write output file: out.bed!\n");
+        EXPECT_EQ(run.out.find("Number of cases"), std::string::npos);
+        EXPECT_LT(feeder.finish(), bed.size() / 2) << "the input was read on after the failed write";
+        EXPECT_FALSE(dir.exists("out.bim"));
+        EXPECT_FALSE(dir.exists("out.fam"));
+        EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
+        fs::remove(dir / "in.bed");
+        fs::remove(dir / "out.bed");
+    }
+}
