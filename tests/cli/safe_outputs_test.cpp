@@ -49,32 +49,12 @@ std::map<std::string, std::string> withoutLog(std::map<std::string, std::string>
     return files;
 }
 
-// The built binary started in `dir` with standard output and standard error into `capture`, SIGINT,
-// SIGTERM and SIGHUP at their default actions (SIGINT ignored when `ignoreInterrupt`), as a shell
-// starts it.
+// The built binary started in `dir` with standard output and standard error into `capture`.
 pid_t start(const fs::path& dir, const std::vector<std::string>& args, const TempDir& capture,
             bool ignoreInterrupt = false) {
-    std::vector<std::string> strings;
-    const std::vector<char*> argv = binaryArgv(args, strings);
-    const std::string out = (capture / "stdout").string(), err = (capture / "stderr").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGINT, ignoreInterrupt ? SIG_IGN : SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        const int in = open("/dev/null", O_RDONLY);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (chdir(dir.c_str()) != 0 || in < 0 || outFd < 0 || errFd < 0) _exit(127);
-        dup2(in, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const int screen = open((capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = startTrivexa(dir, args, screen, capture / "stderr", ignoreInterrupt);
+    close(screen);
     return pid;
 }
 

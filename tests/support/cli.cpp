@@ -58,6 +58,30 @@ std::vector<char*> binaryArgv(const std::vector<std::string>& args, std::vector<
     return argv;
 }
 
+pid_t startTrivexa(const fs::path& dir, const std::vector<std::string>& args, int screen, const fs::path& errFile,
+                 bool ignoreInterrupt) {
+    std::vector<std::string> argStrings;
+    const std::vector<char*> argv = binaryArgv(args, argStrings);
+    const std::string err = errFile.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        if (ignoreInterrupt) ::signal(SIGINT, SIG_IGN);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (chdir(dir.c_str()) != 0 || errFd < 0 || in < 0) _exit(127);
+        dup2(in, 0);
+        dup2(screen, 1);
+        dup2(errFd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 namespace {
 std::uint64_t checksum(const std::string& bytes) {
     std::uint64_t hash = 1469598103934665603u;  // FNV-1a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -35,6 +37,13 @@ struct RunResult {
 // Runs the built trivexa binary with `args` in folder `dir`, standard input empty. A run that takes
 // longer than 60 seconds is killed and fails the test.
 RunResult runTrivexa(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// Starts the built binary in `dir` without waiting for it: standard input empty, standard output on
+// the descriptor `screen`, standard error into `errFile`, and SIGPIPE, SIGINT, SIGTERM and SIGHUP at
+// their default actions and unblocked, as a shell starts it (SIGINT ignored when `ignoreInterrupt`,
+// as for a background job of a script).
+pid_t startTrivexa(const std::filesystem::path& dir, const std::vector<std::string>& args, int screen,
+                 const std::filesystem::path& errFile, bool ignoreInterrupt = false);
 
 // What a folder holds: every entry under `root` by relative path, with a file's bytes (or, with
 // Content::Checksum, a checksum of them, to keep failure messages short), a link's target (never
