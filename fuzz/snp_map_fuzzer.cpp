@@ -8,6 +8,7 @@
 #include "core/pedigree_data.h"
 #include "harness.h"
 #include "input/input_stage.h"
+#include "output/output_files.h"
 
 using namespace trivexa;
 
@@ -51,14 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         PedigreeData pedigreeData(options);
         std::istringstream in(map);
-        std::ostringstream copy;
+        // The output map's records, written as the output file set writes them.
+        struct : MapOutput {
+            void begin() override {}
+            void record(const MapRecord& fields) override { writeMapRecord(text, fields, line); }
+            void end(std::uint32_t) override {}
+            std::ostringstream text;
+            std::string line;
+        } copy;
         const int status = statusOf([&] {
             readSnpMap(in, copy, pedigreeData);
             return 0;
         });
         FUZZ_CHECK(status == 0 || status == 1);
         if (status == 0) {
-            const std::string written = copy.str();
+            const std::string written = copy.text.str();
             const std::size_t lines = lineCount(written);
             // Six fields joined by single blanks on every line (a field the file never gave is empty).
             std::size_t blanks = 0;

@@ -11,7 +11,6 @@
 #include "app/run_texts.h"
 #include "core/field_reader.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/report.h"
 
 namespace trivexa {

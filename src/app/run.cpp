@@ -9,16 +9,34 @@
 #include "app/run_checks.h"
 #include "app/run_texts.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
+#include "core/map_output.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "generate/generation.h"
 #include "input/input_stage.h"
+#include "output/info_file.h"
+#include "output/output_files.h"
 #include "pedigree/trio_finding.h"
 
 namespace trivexa {
 
 namespace {
+// The outputs' side of the first stage: the output file set and the info file's column ranges.
+class RunOutputs : public MapOutput {
+public:
+    RunOutputs(OutputFiles& files, const Options& options) : files_(files), options_(options) {}
+    void begin() override { files_.create(); }
+    void record(const MapRecord& fields) override { files_.writeMapRecord(fields); }
+    void end(std::uint32_t snpsPerInfoBlock) override {
+        files_.closeMap();
+        describeInfoColumns(options_, snpsPerInfoBlock);
+    }
+
+private:
+    OutputFiles& files_;
+    const Options& options_;
+};
+
 // The tables of a run that keeps them to the end of the process. The pointer is volatile so that the
 // store is never optimised away: a leak checker finds the tables through it.
 PedigreeData* volatile keptTables = nullptr;
@@ -67,12 +85,13 @@ int runSequence(int argc, const char* const* argv, Tables tables) {
     describeInfoFile(options);
 
     auto pedigreeData = std::make_unique<PedigreeData>(options);
-    readInputFiles(*pedigreeData);
+    OutputFiles outputs(pedigreeData->options);
+    RunOutputs stageOneOutputs(outputs, pedigreeData->options);
+    readInputFiles(*pedigreeData, stageOneOutputs);
     findTrios(*pedigreeData);
-    createPseudocontrols(*pedigreeData);
+    createPseudocontrols(*pedigreeData, outputs);
     // Only a complete run gives the outputs their final names.
-    commitOutputFiles({&pedigreeData->outputMap, &pedigreeData->outputGenotypes, &pedigreeData->outputFamily,
-                       &pedigreeData->outputInfo});
+    outputs.commit();
 
     const std::time_t end = std::time(nullptr);
     report("Run time: ");

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/option_record.h"
-#include "core/output_files.h"
 #include "core/pedigree.h"
 #include "core/trio.h"
 
@@ -38,13 +37,6 @@ public:
     PedigreeMap pedigrees;
     std::vector<Subject*> subjectList;  // family-file order, not owning
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
-
-    // The output files, created together where stage 1 begins to read the map (the info file only
-    // when one is wanted), written by stages 1 and 3, and given their final names after stage 3.
-    OutputFile outputMap;
-    OutputFile outputGenotypes;
-    OutputFile outputFamily;
-    OutputFile outputInfo;
 
     // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only keeps its
     // working values in them: the genotypes of the SNP at hand and the info file's genotype lists.

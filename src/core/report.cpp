@@ -10,7 +10,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "core/output_files.h"
+#include "core/output_file.h"
 
 namespace trivexa {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/bed_format.h"
-#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "generate/bed_writer.h"
@@ -65,7 +64,8 @@ void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>
 // with the kernel, and the output blocks are written in SNP order (generate/block_pipeline.h). A short
 // input ends the run after the output of every complete block before the first incomplete one. The
 // info genotypes are collected in SNP order as each chunk is written.
-void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
+void singleSnpRun(PedigreeData& data, OutputFile& bedFile) {
+    std::ostream& bedOutput = bedFile.stream();
     const std::size_t blockSize = bedBlockSize(data.subjectList.size());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
     if (blockSize == 0) return;
@@ -103,7 +103,7 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
     progress.erase();
     // A write that fails (a full disk) stops the run at the chunk where it happened, not after the
     // whole input has been read.
-    if (result.writeFailed) data.outputGenotypes.failWrite();
+    if (result.writeFailed) bedFile.failWrite();
     if (result.blocksWritten < data.numberOfSnps) bedReadError();
 }
 
@@ -209,22 +209,22 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
 
 }  // namespace
 
-void createPseudocontrols(PedigreeData& data) {
-    std::ofstream& famOutput = data.outputFamily.stream();
+void createPseudocontrols(PedigreeData& data, OutputFiles& outputs) {
+    std::ofstream& famOutput = outputs.family().stream();
     for (const Trio& trio : data.trioList.trios) writeFamilyRecords(trio, famOutput);
-    data.outputFamily.close();
+    outputs.family().close();
 
-    std::ofstream& bedOutput = data.outputGenotypes.stream();
+    std::ofstream& bedOutput = outputs.genotypes().stream();
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
     if (interactionMode(data.options)) interactionRun(data, bedOutput);
-    else singleSnpRun(data, bedOutput);
-    data.outputGenotypes.close();
+    else singleSnpRun(data, outputs.genotypes());
+    outputs.genotypes().close();
 
     // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
     // two chosen SNPs in file order.
     if (infoFileWanted(data.options))
-        writeInfoFile(data.outputInfo, data.trioList,
+        writeInfoFile(outputs.info(), data.trioList,
                       interactionMode(data.options)
                           ? interactionAlleleNames(data.alleleNames, data.interactionSnp1, data.interactionSnp2)
                           : data.alleleNames,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/pedigree_data.h"
+#include "output/output_files.h"
 
 namespace trivexa {
 
-// Stage 3: the output file set, the info file and the case and pseudocontrol counts.
-void createPseudocontrols(PedigreeData& data);
+// Stage 3: writes the output family file, the output genotype file and the info file into `outputs`
+// (made in stage 1), and prints the case and pseudocontrol counts.
+void createPseudocontrols(PedigreeData& data, OutputFiles& outputs);
 
 }  // namespace trivexa

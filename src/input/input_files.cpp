@@ -6,7 +6,6 @@
 
 #include "core/bed_format.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_stage.h"
@@ -14,21 +13,6 @@
 namespace trivexa {
 
 namespace {
-// The genotype column ranges of the info file: one block of two columns per SNP for each person,
-// after the four leading columns.
-void reportInfoColumns(std::uint64_t snpsPerBlock, bool infoFather, bool infoMother) {
-    const char* labels[3];
-    int blocks = 0;
-    if (infoFather) labels[blocks++] = "father";
-    if (infoMother) labels[blocks++] = "mother";
-    labels[blocks++] = "child/pseudocontrol";
-    for (int k = 1; k <= blocks; ++k) {
-        const std::uint64_t first = 4 + 2 * snpsPerBlock * std::uint64_t(k - 1) + 1;
-        const std::uint64_t last = 4 + 2 * snpsPerBlock * std::uint64_t(k);
-        report("          Columns " + std::to_string(first) + "-" + std::to_string(last) + ": " + labels[k - 1] +
-               " genotype info\n");
-    }
-}
 // A genotype file of another length than the map and family files describe was written for another
 // file set: a longer one would be read misaligned, a shorter one would end the run only when its end
 // is met, after all the work before it. Only a regular file has a size to compare; one whose size is
@@ -46,7 +30,7 @@ void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t 
 }
 }  // namespace
 
-void readInputFiles(PedigreeData& data) {
+void readInputFiles(PedigreeData& data, MapOutput& outputs) {
     const InputFileSet files = inputFileSet(data.options.inputFileName);
 
     if (files.kind == InputFileSet::Kind::Compressed)
@@ -70,16 +54,14 @@ void readInputFiles(PedigreeData& data) {
     if (!openInputFile(familyFile, files.familyFileName))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
-    readSnpFile(data);
+    readSnpFile(data, outputs);
 
-    if (infoHasGenotypeColumns(data.options)) {
-        const bool interaction = interactionMode(data.options);
-        if (!interaction && data.numberOfSnps > data.options.infoMaxSnps)
-            fail("\nNumber of SNPs (" + toString(data.numberOfSnps) + ") exceeds max allowed for info file (" +
-                 toString(data.options.infoMaxSnps) +
-                 ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
-        reportInfoColumns(interaction ? 2 : data.numberOfSnps, data.options.infoFather, data.options.infoMother);
-    }
+    const bool interaction = interactionMode(data.options);
+    if (infoHasGenotypeColumns(data.options) && !interaction && data.numberOfSnps > data.options.infoMaxSnps)
+        fail("\nNumber of SNPs (" + toString(data.numberOfSnps) + ") exceeds max allowed for info file (" +
+             toString(data.options.infoMaxSnps) +
+             ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
+    outputs.end(interaction ? 2 : data.numberOfSnps);
 
     readFamilyFile(data, familyFile);
     checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());

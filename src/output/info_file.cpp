@@ -4,10 +4,37 @@
 #include <cstddef>
 #include <fstream>
 
-#include "core/output_files.h"
+#include "core/output_file.h"
 #include "core/report.h"
 
 namespace trivexa {
+
+void describeInfoFile(const Options& options) {
+    if (options.infoFileName.empty()) return;
+    report("\nInfo file: ");
+    report(options.infoFileName);
+    report("\n");
+    report("          Column 1: family ID\n");
+    report("          Column 2: individual ID\n");
+    report("          Column 3: corresponding case ID\n");
+    report("          Column 4: pseudocontrol set ID\n");
+}
+
+void describeInfoColumns(const Options& options, std::uint64_t snpsPerBlock) {
+    if (!infoHasGenotypeColumns(options)) return;
+    // One block of two columns per SNP for each person, after the four leading columns.
+    const char* labels[3];
+    int blocks = 0;
+    if (options.infoFather) labels[blocks++] = "father";
+    if (options.infoMother) labels[blocks++] = "mother";
+    labels[blocks++] = "child/pseudocontrol";
+    for (int k = 1; k <= blocks; ++k) {
+        const std::uint64_t first = 4 + 2 * snpsPerBlock * std::uint64_t(k - 1) + 1;
+        const std::uint64_t last = 4 + 2 * snpsPerBlock * std::uint64_t(k);
+        report("          Columns " + std::to_string(first) + "-" + std::to_string(last) + ": " + labels[k - 1] +
+               " genotype info\n");
+    }
+}
 
 AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber) {
     const auto snp = alleleNames.find(snpNumber);

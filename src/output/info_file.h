@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "core/option_record.h"
-#include "core/output_files.h"
+#include "core/output_file.h"
 #include "core/trio.h"
 
 namespace trivexa {
+
+// The description of the info file's columns 1 to 4 in the parameter echo, when an info file is
+// wanted.
+void describeInfoFile(const Options& options);
+// The column ranges of its genotype blocks, `snpsPerBlock` SNPs each, when it has genotype columns.
+void describeInfoColumns(const Options& options, std::uint64_t snpsPerBlock);
 
 // The allele names of one SNP: first the name of flag false (allele 1), then that of flag true
 // (allele 2). A SNP without an entry gives "NoData " and "NoData".

@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "input/input_rules.h"
 #include "input/input_stage.h"
+#include "output/output_files.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 
@@ -48,14 +49,26 @@ std::unique_ptr<PedigreeData> readTables(const std::string& fam, const std::stri
     return data;
 }
 
+// The outputs of the first stage as texts: the output map's records, and the number of SNPs of an
+// info block that the stage gave at its end (0 before). Makes no file.
+struct MapText : MapOutput {
+    void begin() override { ++begun; }
+    void record(const MapRecord& fields) override { writeMapRecord(text, fields, line); }
+    void end(std::uint32_t snps) override { snpsPerInfoBlock = snps; }
+    std::ostringstream text;
+    std::string line;
+    int begun = 0;
+    std::uint32_t snpsPerInfoBlock = 0;
+};
+
 // The SNP map read from a text; `copy` receives the output map.
 std::unique_ptr<PedigreeData> readMap(const std::string& bim, bool interaction, bool infoFather,
                                       std::string* copy = nullptr) {
     auto data = std::make_unique<PedigreeData>(tableOptions(interaction, infoFather));
     std::istringstream in(bim);
-    std::ostringstream out;
+    MapText out;
     readSnpMap(in, out, *data);
-    if (copy) *copy = out.str();
+    if (copy) *copy = out.text.str();
     return data;
 }
 
@@ -193,8 +206,13 @@ TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
     options.outputFileName = (dir / "out").string();
     PedigreeData data(options);
     showOnScreen() = false;
-    readInputFiles(data);
+    MapText outputs;
+    readInputFiles(data, outputs);
     resetOutputState();
     EXPECT_EQ(data.subjectList.size(), 1u);
     EXPECT_EQ(data.bedInput.tellg(), std::streampos(3));
+    // The outputs begin once and end after the map, with the SNPs of an info block.
+    EXPECT_EQ(outputs.begun, 1);
+    EXPECT_EQ(outputs.text.str(), "1 snp1 0 1 A C\n1 snp2 0 2 A C\n");
+    EXPECT_EQ(outputs.snpsPerInfoBlock, 2u);
 }

@@ -1,4 +1,4 @@
-#include "core/output_files.h"
+#include "core/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
