@@ -60,8 +60,12 @@ char* appendText(char* out, const std::vector<char>& text) {
 
 void InfoLineWriter::append(std::vector<char>& out, const TrioLines& trio) {
     const bool genotypes = father_ || mother_;
-    if (father_) rowText(texts_, trio.father, fatherText_);
-    if (mother_) rowText(texts_, trio.mother, motherText_);
+    // A pseudocontrol with exchanged parents shows each parent in the other's block.
+    const bool exchanges = trio.firstExchanged < trio.pseudocontrols.size();
+    const bool fatherShown = father_ || (mother_ && exchanges);
+    const bool motherShown = mother_ || (father_ && exchanges);
+    if (fatherShown) rowText(texts_, trio.father, fatherText_);
+    if (motherShown) rowText(texts_, trio.mother, motherText_);
 
     // Room for the longest the lines can be.
     const std::string setId = toString(trio.setId);
@@ -72,7 +76,8 @@ void InfoLineWriter::append(std::vector<char>& out, const TrioLines& trio) {
     const std::size_t lines = 1 + trio.pseudocontrols.size();
     const std::size_t ownBlock = genotypes ? std::size_t(texts_.snps()) * texts_.longest() : 0;
     const std::size_t longestLine = trio.familyId.size() + 1 + pseudocontrolIdStart.size() + 10 + suffix.size() +
-                                    fatherText_.size() * father_ + motherText_.size() * mother_ + ownBlock + 1;
+                                    (fatherShown || motherShown ? 2 * std::max(fatherText_.size(), motherText_.size()) : 0) +
+                                    ownBlock + 1;
     const std::size_t start = out.size();
     out.resize(start + lines * longestLine + GenotypeTexts::kSlack);
     char* at = out.data() + start;
