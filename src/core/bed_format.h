@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/genotype.h"
 
@@ -19,17 +22,43 @@ namespace trivexa {
 //   1 0               2      heterozygous                      (false, true)
 //   1 1               3      homozygous allele 2 (.bim col 6)  (true,  true)
 //
-// `first` is the low bit and `second` the high bit. The reader (codeAt, genotypeFromCode) and the
-// writer (codeOf, BedWriter in generate/bed_writer.h) are the only places where codes are taken apart
-// or put together.
+// `first` is the low bit and `second` the high bit. Codes are taken apart and put together only by the
+// operations below and by BedWriter (generate/bed_writer.h): one code of a block (codeAt), a code as a
+// Genotype and back (genotypeFromCode, codeOf), and fields of codes. A field holds consecutive codes
+// in the order of a block, code k (from 0) in bits 2k and 2k + 1, which is what the bytes of a block
+// are when read as one little-endian number; the per-SNP tables and the kernel work on such fields
+// (codesIn, placeCodes, codeFieldAt, storeCodeField).
 
 inline constexpr unsigned char kBedMagic0 = 0x6C;
 inline constexpr unsigned char kBedMagic1 = 0x1B;
 inline constexpr unsigned char kBedSnpMajor = 0x01;
 
+// `count` codes of a field from its code `first` on, as a field.
+inline constexpr std::uint64_t codesIn(std::uint64_t field, unsigned first, unsigned count) {
+    return (field >> (2 * first)) & ((std::uint64_t(1) << (2 * count)) - 1);
+}
+// A code, or a field of codes, placed from code `at` of a field on.
+inline constexpr std::uint64_t placeCodes(std::uint64_t codes, unsigned at) { return codes << (2 * at); }
+
 // The 2-bit code of individual `position` of a block.
 inline constexpr unsigned codeAt(const unsigned char* block, std::uint32_t position) {
-    return (block[position >> 2] >> ((position & 3u) << 1)) & 3u;
+    return unsigned(codesIn(block[position >> 2], position & 3u, 1));
+}
+
+static_assert(std::endian::native == std::endian::little, "code fields are the bytes of a block read little-endian");
+
+// The codes of a block from individual `position` on, at least 29 of them, as a field. Reads 8 bytes from
+// the byte of `position`, so a block needs 7 readable bytes after its end.
+inline std::uint64_t codeFieldAt(const unsigned char* block, std::uint64_t position) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, block + (position >> 2), sizeof bytes);
+    return bytes >> (2 * (position & 3u));
+}
+
+// Stores the first `bytes` bytes of a field of codes that starts on a fresh byte of a block.
+template <class Field>
+inline void storeCodeField(unsigned char* out, Field field, std::size_t bytes = sizeof(Field)) {
+    std::memcpy(out, &field, bytes);
 }
 
 inline constexpr Genotype genotypeFromCode(unsigned code) { return Genotype{(code & 1u) != 0, (code & 2u) != 0}; }

@@ -51,12 +51,6 @@ constexpr std::uint32_t kMostThreads = 1024;
 // on (its affinity mask, so that taskset and cluster allocations are respected); at least 1.
 std::uint32_t workerThreads(const Options& options);
 
-// The pseudocontrols exist as subjects: an interaction run keeps their genotypes of both SNPs, and an
-// info file names them and shows their genotypes.
-inline bool pseudocontrolSubjectsWanted(const Options& options) {
-    return interactionMode(options) || infoFileWanted(options);
-}
-
 // Number of pseudocontrols per trio after the CEPG change: 1, 3, 15 become 3, 7, 31.
 inline std::uint32_t pseudocontrolCount(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
     if (!cepg) return pseudocontrolsPerTrio;

@@ -22,10 +22,9 @@ Pedigree& PedigreeMap::pedigreeFor(std::uint32_t number, const std::string& fami
     return pedigree;
 }
 
-Subject& PedigreeMap::newSubject(bool interactionMode, std::uint32_t fatherNumber, std::uint32_t motherNumber,
-                                 std::int32_t sex, bool affected, const std::string& individualId) {
-    if (interactionMode) return twoSnpSubjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
-    return oneSnpSubjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
+Subject& PedigreeMap::newSubject(std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
+                                 bool affected, const std::string& individualId) {
+    return subjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
 }
 
 Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,

@@ -77,7 +77,7 @@ public:
 // numbers are dense (1, 2, ... in order of first mention), so a pedigree stands at place number - 1 of
 // one array; a number given only to a family of the proband file leaves its place empty. Every subject
 // ever added lives as long as the map, the replaced ones included (the family-file subject list still
-// refers to them); family-file subjects are made in blocks of their kind, not one allocation each.
+// refers to them); family-file subjects are made in blocks, not one allocation each.
 class PedigreeMap {
 public:
     class const_iterator {
@@ -130,9 +130,9 @@ public:
     // Pedigree `number`, created (with `familyId`) on first use.
     Pedigree& pedigreeFor(std::uint32_t number, const std::string& familyId);
 
-    // A new family-file subject of the run's kind (two-SNP subjects in an interaction run).
-    Subject& newSubject(bool interactionMode, std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
-                        bool affected, const std::string& individualId);
+    // A new family-file subject.
+    Subject& newSubject(std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex, bool affected,
+                        const std::string& individualId);
 
 private:
     // Deques, because a deque never moves its elements when it grows at its end: the trios refer to
@@ -140,8 +140,7 @@ private:
     // at subjects, all taken while these still grow.
     std::deque<Pedigree> slots_;
     std::size_t size_ = 0;
-    std::deque<SubjectOneSnp> oneSnpSubjects_;
-    std::deque<SubjectTwoSnps> twoSnpSubjects_;
+    std::deque<Subject> subjects_;
 };
 
 // Puts `subject` (one of the map's subjects) into pedigree `pedigreeNumber`, creating that pedigree (with

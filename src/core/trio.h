@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/genotype.h"
 #include "core/subject.h"
 
 namespace trivexa {
@@ -42,8 +43,7 @@ public:
     Subject* father;                                       // owned by the pedigree
     Subject* mother;                                       // owned by the pedigree
     Subject* child;                                        // the case, owned by the pedigree
-    std::vector<std::unique_ptr<Subject>> pseudocontrols;  // in creation order, owned (see addPseudocontrols)
-    // The trio's pseudocontrols in the output files, whether or not they exist as subjects.
+    // The trio's pseudocontrols in the output files, named by pseudocontrolId.
     std::uint32_t pseudocontrolTotal = 0;
     std::uint32_t setId = 0;
     // Made when the first info genotypes are collected; a run without them keeps the trio small.
@@ -60,19 +60,9 @@ inline std::string pseudocontrolId(const Subject& child, std::uint32_t k) {
     return id;
 }
 
-// Gives `trio` its `count` pseudocontrols, named by pseudocontrolId, with the case's sex and no parents;
-// as subjects (two-SNP subjects in an interaction run) when `asSubjects` is set. A single-SNP run
-// without an info file needs none: its kernel writes the genotypes and the records need only the
-// names, which saves the memory of millions of subjects in studies of many families.
-inline void addPseudocontrols(Trio& trio, std::uint32_t count, bool interactionMode, bool asSubjects = true) {
-    const std::uint32_t first = trio.pseudocontrolTotal + 1;
-    trio.pseudocontrolTotal += count;
-    if (!asSubjects) return;
-    trio.pseudocontrols.reserve(trio.pseudocontrols.size() + count);
-    for (std::uint32_t k = first; k <= trio.pseudocontrolTotal; ++k)
-        trio.pseudocontrols.push_back(
-            makeSubject(interactionMode, 0, 0, trio.child->sex, false, pseudocontrolId(*trio.child, k)));
-}
+// Gives `trio` its `count` pseudocontrols. A pseudocontrol is a count and a name: it has the case's
+// sex and no parents, and generation writes its codes straight from the rules.
+inline void addPseudocontrols(Trio& trio, std::uint32_t count) { trio.pseudocontrolTotal += count; }
 
 // The trios of a run, in finding order.
 struct TrioList {

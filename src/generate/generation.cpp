@@ -30,33 +30,19 @@ namespace {
 // The input .bed ended before a block that is needed.
 [[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
 
-// Stores the codes of one input block in every family-file subject, in family-file order.
-void storeBlock(const std::vector<Subject*>& subjects, const unsigned char* block, std::int32_t snp) {
-    for (std::size_t k = 0; k < subjects.size(); ++k) {
-        const Genotype genotype = genotypeFromCode(codeAt(block, std::uint32_t(k)));
-        subjects[k]->setGenotype(genotype.first, genotype.second, snp);
-    }
-}
-
-// Gives the members and pseudocontrols of every trio their genotypes of one block, as the rules would,
-// for the info file.
-void storeTrioGenotypes(std::vector<Trio>& trios, const std::vector<TrioRecords>& records, const OneSnpTable& table,
-                        const unsigned char* block) {
-    const auto store = [](Subject& subject, unsigned code) {
-        const Genotype genotype = genotypeFromCode(code);
-        subject.setGenotype(genotype.first, genotype.second, 1);
-    };
+// Collects the info genotypes of one block: the codes of every trio's members and, from the run's table,
+// its pseudocontrols' codes, as the kernel writes them.
+void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& records, const OneSnpTable& table,
+                      const unsigned char* block) {
+    unsigned char pseudocontrolCodes[8];
+    const std::size_t pseudocontrols = table.codesPerTrio - 1;
     for (std::size_t t = 0; t < trios.size(); ++t) {
-        Trio& trio = trios[t];
-        const unsigned fatherCode = codeAt(block, records[t].father);
-        const unsigned motherCode = codeAt(block, records[t].mother);
-        const unsigned childCode = codeAt(block, records[t].child);
-        store(*trio.father, fatherCode);
-        store(*trio.mother, motherCode);
-        store(*trio.child, childCode);
-        const unsigned word = table.words[tripleIndex(fatherCode, motherCode, childCode)];
-        for (std::size_t k = 0; k + 1 < table.codesPerTrio; ++k)
-            store(*trio.pseudocontrols[k], (word >> (2 * (k + 1))) & 3u);
+        const TrioCodes codes{codeAt(block, records[t].father), codeAt(block, records[t].mother),
+                              codeAt(block, records[t].child)};
+        const unsigned word = table.words[tripleIndex(codes.father, codes.mother, codes.child)];
+        for (std::size_t k = 0; k < pseudocontrols; ++k)
+            pseudocontrolCodes[k] = static_cast<unsigned char>(codesIn(word, unsigned(k + 1), 1));
+        collectInfoCodes(trios[t], codes, {pseudocontrolCodes, pseudocontrols});
     }
 }
 
@@ -93,10 +79,7 @@ void singleSnpRun(PedigreeData& data, OutputFile& bedFile) {
     };
     pipeline.afterChunk = [&](const unsigned char* blocks, std::size_t count, std::uint64_t written) {
         if (collectInfo)
-            for (std::size_t b = 0; b < count; ++b) {
-                storeTrioGenotypes(trios, records, table, blocks + b * blockSize);
-                for (Trio& trio : trios) collectInfoGenotypes(trio, 1);
-            }
+            for (std::size_t b = 0; b < count; ++b) collectBlockInfo(trios, records, table, blocks + b * blockSize);
         progress.update(written);
     };
     const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
@@ -167,10 +150,6 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
     if (blockSize == 0) return;
     const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(data, blockSize);
     const bool collectInfo = infoHasGenotypeColumns(data.options);
-    if (collectInfo) {
-        storeBlock(data.subjectList, blocks[0].data(), 1);
-        storeBlock(data.subjectList, blocks[1].data(), 2);
-    }
 
     std::vector<Trio>& trios = data.trioList.trios;
     std::ostringstream secondBlock;
@@ -187,24 +166,22 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
         first.appendCode(codes1.child);
         second.appendCode(codes2.child);
         for (std::size_t k = 0; k < pseudocontrols.count; ++k) {
-            const CodePair pair = pseudocontrols.pairs[k];
-            first.appendCode(pair.first);
-            second.appendCode(pair.second);
-            if (collectInfo) {
-                const Genotype genotype1 = genotypeFromCode(pair.first), genotype2 = genotypeFromCode(pair.second);
-                trio.pseudocontrols[k]->setGenotype(genotype1.first, genotype1.second, 1);
-                trio.pseudocontrols[k]->setGenotype(genotype2.first, genotype2.second, 2);
-            }
+            first.appendCode(pseudocontrols.pairs[k].first);
+            second.appendCode(pseudocontrols.pairs[k].second);
+        }
+        if (collectInfo) {
+            // The pair of the SNP met first in the file, then the other.
+            std::array<unsigned char, 31> codes;
+            for (std::size_t k = 0; k < pseudocontrols.count; ++k) codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].first);
+            collectInfoCodes(trio, codes1, {codes.data(), pseudocontrols.count});
+            for (std::size_t k = 0; k < pseudocontrols.count; ++k) codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].second);
+            collectInfoCodes(trio, codes2, {codes.data(), pseudocontrols.count});
         }
     }
     first.endBlock();
     second.endBlock();
     const std::string secondBytes = secondBlock.str();
     bedOutput.write(secondBytes.data(), std::streamsize(secondBytes.size()));
-    if (collectInfo) {
-        for (Trio& trio : trios) collectInfoGenotypes(trio, 1);
-        for (Trio& trio : trios) collectInfoGenotypes(trio, 2);
-    }
 }
 
 }  // namespace

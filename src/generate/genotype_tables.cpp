@@ -15,8 +15,8 @@ OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
                 const std::vector<Genotype> list =
                     pseudoGenotypes(pseudocontrolsPerTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
                                     genotypeFromCode(child));
-                unsigned word = child;
-                for (std::size_t k = 0; k < list.size(); ++k) word |= codeOf(list[k]) << (2 * (k + 1));
+                std::uint64_t word = child;
+                for (std::size_t k = 0; k < list.size(); ++k) word |= placeCodes(codeOf(list[k]), unsigned(k + 1));
                 table.words[tripleIndex(father, mother, child)] = std::uint16_t(word);
                 table.codesPerTrio = unsigned(1 + list.size());
             }
@@ -37,11 +37,6 @@ struct CodeSpread {
 };
 const CodeSpread kCodeSpread;
 
-template <class Word>
-inline void store(unsigned char* out, Word word) {
-    std::memcpy(out, &word, sizeof word);
-}
-
 inline unsigned tripleAt(const unsigned char* block, const std::uint32_t* positions) {
     return tripleIndex(codeAt(block, positions[0]), codeAt(block, positions[1]), codeAt(block, positions[2]));
 }
@@ -60,9 +55,10 @@ OneSnpKernel::OneSnpKernel(const OneSnpTable& table, const std::vector<TrioRecor
       outputBlockSize_(::trivexa::outputBlockSize(table, trios.size())), pairWords_(4096) {
     // tripleIndex puts the father's code lowest, as the block does for the first of three records.
     static_assert(tripleIndex(1, 2, 3) == (1 | 2 << 2 | 3 << 4));
+    // A pair's index is the field of its six codes; its word, the first trio's word followed by the second's.
     for (unsigned index = 0; index < 4096; ++index)
-        pairWords_[index] = std::uint32_t(table.words[index & 63]) | std::uint32_t(table.words[index >> 6])
-                                                                         << (2 * table.codesPerTrio);
+        pairWords_[index] = std::uint32_t(table.words[codesIn(index, 0, 3)] |
+                                          placeCodes(table.words[codesIn(index, 3, 3)], table.codesPerTrio));
 
     for (std::size_t pair = 0; pair < trios.size() / 2; ++pair) {
         const TrioRecords& a = trios[2 * pair];
@@ -86,43 +82,37 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
     const std::uint32_t* pairWords = pairWords_.data();
     for (const Run& run : runs_) {
         unsigned char* o = out + std::size_t(run.firstPair) * sizeof(Word);
-        std::uint64_t bit = std::uint64_t(run.position) * 2;
+        std::uint64_t position = run.position;
         std::uint32_t left = run.pairs;
-        // Four pairs are 48 bits; with the shift to the first bit (at most 7) they fit one 8-byte load.
-        for (; left >= 4; left -= 4, bit += 48, o += 4 * sizeof(Word)) {
-            std::uint64_t bits;
-            std::memcpy(&bits, block + (bit >> 3), 8);
-            bits >>= (bit & 7);
-            store(o, Word(pairWords[bits & 4095]));
-            store(o + sizeof(Word), Word(pairWords[(bits >> 12) & 4095]));
-            store(o + 2 * sizeof(Word), Word(pairWords[(bits >> 24) & 4095]));
-            store(o + 3 * sizeof(Word), Word(pairWords[(bits >> 36) & 4095]));
+        // Four pairs are 24 codes, which one field read holds.
+        for (; left >= 4; left -= 4, position += 24, o += 4 * sizeof(Word)) {
+            const std::uint64_t codes = codeFieldAt(block, position);
+            storeCodeField(o, Word(pairWords[codesIn(codes, 0, 6)]));
+            storeCodeField(o + sizeof(Word), Word(pairWords[codesIn(codes, 6, 6)]));
+            storeCodeField(o + 2 * sizeof(Word), Word(pairWords[codesIn(codes, 12, 6)]));
+            storeCodeField(o + 3 * sizeof(Word), Word(pairWords[codesIn(codes, 18, 6)]));
         }
-        for (; left > 0; --left, bit += 12, o += sizeof(Word)) {
-            std::uint32_t bits;
-            std::memcpy(&bits, block + (bit >> 3), 4);
-            store(o, Word(pairWords[(bits >> (bit & 7)) & 4095]));
-        }
+        for (; left > 0; --left, position += 6, o += sizeof(Word))
+            storeCodeField(o, Word(pairWords[codesIn(codeFieldAt(block, position), 0, 6)]));
     }
     if (spread_) {
         spreadCodes(block, inputBlockSize_, scratch);
         for (const Scattered& pair : scattered_) {
             const std::uint32_t* p = pair.positions;
-            const unsigned index = tripleIndex(scratch[p[0]], scratch[p[1]], scratch[p[2]]) |
-                                   tripleIndex(scratch[p[3]], scratch[p[4]], scratch[p[5]]) << 6;
-            store(out + std::size_t(pair.pair) * sizeof(Word), Word(pairWords[index]));
+            const std::uint64_t index = tripleIndex(scratch[p[0]], scratch[p[1]], scratch[p[2]]) |
+                                        placeCodes(tripleIndex(scratch[p[3]], scratch[p[4]], scratch[p[5]]), 3);
+            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word), Word(pairWords[index]));
         }
     } else {
         for (const Scattered& pair : scattered_)
-            store(out + std::size_t(pair.pair) * sizeof(Word),
-                  Word(pairWords[tripleAt(block, pair.positions) | tripleAt(block, pair.positions + 3) << 6]));
+            storeCodeField(out + std::size_t(pair.pair) * sizeof(Word),
+                           Word(pairWords[tripleAt(block, pair.positions) | placeCodes(tripleAt(block, pair.positions + 3), 3)]));
     }
     if (trios_ % 2) {
         // Half a pair: 1, 2 or 4 codes; the rest of a last byte stays 0.
         const std::uint32_t positions[3] = {last_.father, last_.mother, last_.child};
-        const unsigned word = table_.words[tripleAt(block, positions)];
-        unsigned char* o = out + (trios_ / 2) * sizeof(Word);
-        for (unsigned b = 0; b < (table_.codesPerTrio + 3) / 4; ++b) o[b] = static_cast<unsigned char>(word >> (8 * b));
+        storeCodeField(out + (trios_ / 2) * sizeof(Word), table_.words[tripleAt(block, positions)],
+                       (table_.codesPerTrio + 3) / 4);
     }
 }
 

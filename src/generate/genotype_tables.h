@@ -14,14 +14,14 @@ namespace trivexa {
 // codes) are worked out once per triple at start-up from the genotype rules of generate/one_snp_rules.h
 // and packed into one word in output bit order. The tables thus cannot disagree with the rules.
 
-// Index of a trio's codes in a table: father code, mother code and case code, two bits each.
+// Index of a trio's codes in a table: the field of its father's, mother's and case's codes.
 inline constexpr unsigned tripleIndex(unsigned fatherCode, unsigned motherCode, unsigned childCode) {
-    return fatherCode | motherCode << 2 | childCode << 4;
+    return unsigned(fatherCode | placeCodes(motherCode, 1) | placeCodes(childCode, 2));
 }
 
 struct OneSnpTable {
-    // The case's code in bits 0 and 1, the k-th pseudocontrol's code (k from 1) in bits 2k and 2k + 1,
-    // each code with its low bit first, as the output .bed stores consecutive individuals.
+    // A field of the trio's output codes (core/bed_format.h): the case's code first, then the k-th
+    // pseudocontrol's (k from 1) as code k, as the output .bed stores consecutive individuals.
     std::array<std::uint16_t, 64> words{};
     // Codes of one trio: the case and its pseudocontrols (2, 4 or 8).
     unsigned codesPerTrio = 0;

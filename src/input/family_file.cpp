@@ -43,7 +43,7 @@ std::size_t readBatch(FieldReader& reader, std::vector<FamilyRecord>& batch) {
 // the subject itself, its father, its mother.
 class RecordNumbering {
 public:
-    explicit RecordNumbering(PedigreeData& data) : data_(data), interaction_(interactionMode(data.options)) {}
+    explicit RecordNumbering(PedigreeData& data) : data_(data) {}
 
     // Looking a key up costs a memory access far away in a table of millions: the tables are told the
     // keys of a batch before they are numbered, so that these accesses overlap instead of following
@@ -67,8 +67,7 @@ public:
         const bool isAffected = isAffectedCode(fields[kPhenotype]);
         counts.add(sex, isAffected);
 
-        Subject& subject =
-            data_.pedigrees.newSubject(interaction_, fatherNumber, motherNumber, sex, isAffected, fields[kIndividualId]);
+        Subject& subject = data_.pedigrees.newSubject(fatherNumber, motherNumber, sex, isAffected, fields[kIndividualId]);
         // The record's position is the position of its code in every block of the input .bed.
         subject.recordIndex = std::uint32_t(data_.subjectList.size());
         data_.subjectList.push_back(&addSubject(data_.pedigrees, subjectNumber, subject, pedigreeNumber, familyId));
@@ -91,7 +90,6 @@ private:
     }
 
     PedigreeData& data_;
-    const bool interaction_;
     std::string lastFamilyId_;
     std::uint32_t lastPedigreeNumber_ = 0;
     std::string key_;  // the text of every key built, reused

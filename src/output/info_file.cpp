@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <fstream>
 
+#include "core/bed_format.h"
 #include "core/output_file.h"
 #include "core/report.h"
 
@@ -57,26 +58,22 @@ void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const
 AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2) {
     AlleleNames names;
     const std::uint32_t inFileOrder[2] = {std::min(snpNumber1, snpNumber2), std::max(snpNumber1, snpNumber2)};
-    for (std::uint32_t selector = 1; selector <= 2; ++selector)
-        if (const auto snp = alleleNames.find(inFileOrder[selector - 1]); snp != alleleNames.end())
-            names[selector] = snp->second;
+    for (std::uint32_t pair = 1; pair <= 2; ++pair)
+        if (const auto snp = alleleNames.find(inFileOrder[pair - 1]); snp != alleleNames.end()) names[pair] = snp->second;
     return names;
 }
 
-void collectInfoGenotypes(Trio& trio, std::int32_t snp) {
-    auto append = [snp](std::vector<Genotype>& list, const Subject& subject) {
-        list.push_back(subject.getGenotype(snp));
-    };
+void collectInfoCodes(Trio& trio, TrioCodes codes, std::span<const unsigned char> pseudocontrolCodes) {
     if (!trio.info) {
         trio.info = std::make_unique<TrioInfo>();
-        trio.info->pseudocontrols.resize(trio.pseudocontrols.size());
+        trio.info->pseudocontrols.resize(trio.pseudocontrolTotal);
     }
     TrioInfo& info = *trio.info;
-    append(info.father, *trio.father);
-    append(info.mother, *trio.mother);
-    append(info.child, *trio.child);
-    for (std::size_t k = 0; k < trio.pseudocontrols.size(); ++k)
-        append(info.pseudocontrols[k], *trio.pseudocontrols[k]);
+    info.father.push_back(genotypeFromCode(codes.father));
+    info.mother.push_back(genotypeFromCode(codes.mother));
+    info.child.push_back(genotypeFromCode(codes.child));
+    for (std::size_t k = 0; k < info.pseudocontrols.size() && k < pseudocontrolCodes.size(); ++k)
+        info.pseudocontrols[k].push_back(genotypeFromCode(pseudocontrolCodes[k]));
 }
 
 void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options) {
@@ -96,12 +93,12 @@ void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alle
     out << '\n';
 
     // Under CEPG the pseudocontrols after the first group stand for the trio with its parents exchanged.
-    const std::size_t pseudocontrols = trio.pseudocontrols.size();
+    const std::size_t pseudocontrols = trio.pseudocontrolTotal;
     const std::size_t unexchanged =
         options.cepg ? std::min<std::size_t>(options.pseudocontrolsPerTrio, pseudocontrols) : pseudocontrols;
     for (std::size_t k = 0; k < pseudocontrols; ++k) {
         const bool exchanged = k >= unexchanged;
-        out << trio.familyId << ' ' << trio.pseudocontrols[k]->individualId << idColumns;
+        out << trio.familyId << ' ' << pseudocontrolId(*trio.child, std::uint32_t(k + 1)) << idColumns;
         if (infoFather) writeInfoGenotypes(out, alleleNames, exchanged ? info.mother : info.father);
         if (infoMother) writeInfoGenotypes(out, alleleNames, exchanged ? info.father : info.mother);
         if (genotypeColumns)

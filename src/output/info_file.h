@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,12 +28,13 @@ AlleleNamePair getAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpN
 void writeInfoGenotypes(std::ostream& out, const AlleleNames& alleleNames, const std::vector<Genotype>& genotypes);
 
 // The allele names of an interaction run's info file: entry 1 holds the names of the interaction SNP
-// that comes first in the SNP map (stored under selector 1), entry 2 those of the other one, so that
+// that comes first in the SNP map (the first output block), entry 2 those of the other one, so that
 // the two pairs of every genotype block are named after their own SNPs.
 AlleleNames interactionAlleleNames(const AlleleNames& alleleNames, std::uint32_t snpNumber1, std::uint32_t snpNumber2);
 
-// Appends the genotypes of selector `snp` of every member of `trio` to its info lists.
-void collectInfoGenotypes(Trio& trio, std::int32_t snp);
+// Appends the genotypes of one SNP of `trio` to its info lists, from their 2-bit codes: those of its
+// father, mother and case, then `pseudocontrolCodes`, one per pseudocontrol in order.
+void collectInfoCodes(Trio& trio, TrioCodes codes, std::span<const unsigned char> pseudocontrolCodes);
 // The info lines of one trio: the case's, then one per pseudocontrol.
 void writeInfoLines(const Trio& trio, std::ostream& out, const AlleleNames& alleleNames, const Options& options);
 // Writes the info file, created where the output files are made, the trios in order.

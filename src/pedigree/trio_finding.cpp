@@ -22,8 +22,7 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
     // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
     const auto keep = [&data](Trio&& trio) {
         trio.setId = std::uint32_t(data.trioList.trios.size() + 1);
-        addPseudocontrols(trio, pseudocontrolCount(data.options), interactionMode(data.options),
-                          pseudocontrolSubjectsWanted(data.options));
+        addPseudocontrols(trio, pseudocontrolCount(data.options));
         data.trioList.trios.push_back(std::move(trio));
     };
 

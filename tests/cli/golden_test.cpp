@@ -24,6 +24,8 @@ struct GoldenCase {
     std::vector<std::string> outputs;  // files the run writes, compared with the golden ones
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+
 const fs::path kSource = TRIVEXA_SOURCE_DIR;
 
 // The run time is the one line that differs from run to run.

@@ -17,8 +17,9 @@ namespace {
 // A case with its parents; the subjects live as long as the fixture.
 struct Family {
     Family(const std::string& familyId, const std::string& caseId, std::int32_t sex)
-        : father(makeSubject(false, 0, 0, 1, false, "fa")), mother(makeSubject(false, 0, 0, 2, false, "mo")),
-          child(makeSubject(false, 2, 3, sex, true, caseId)), familyId(familyId) {}
+        : father(std::make_unique<Subject>(0, 0, 1, false, "fa")),
+          mother(std::make_unique<Subject>(0, 0, 2, false, "mo")),
+          child(std::make_unique<Subject>(2, 3, sex, true, caseId)), familyId(familyId) {}
     Trio trio() const { return Trio(familyId, *father, *mother, *child); }
 
     std::unique_ptr<Subject> father, mother, child;
@@ -28,7 +29,7 @@ struct Family {
 // Gives the trio its set number and pseudocontrols as trio finding does, then writes its records.
 void writeFamilyRecords(Trio& trio, std::uint32_t setNumber, const Options& options, std::ostream& out) {
     trio.setId = setNumber;
-    addPseudocontrols(trio, pseudocontrolCount(options), interactionMode(options));
+    addPseudocontrols(trio, pseudocontrolCount(options));
     trivexa::writeFamilyRecords(trio, out);
 }
 
@@ -52,20 +53,10 @@ TEST(FamilyRecordsWrite, CaseThenItsPseudocontrolsWithoutParents) {
               "FAM1 ID7-pseudo-2 0 0 2 1\n"
               "FAM1 ID7-pseudo-3 0 0 2 1\n");
     EXPECT_EQ(trio.setId, 4u);
-    ASSERT_EQ(trio.pseudocontrols.size(), 3u);
-    for (std::uint32_t k = 0; k < 3; ++k) {
-        const Subject& pseudo = *trio.pseudocontrols[k];
-        const std::string id = "ID7-pseudo-" + std::to_string(k + 1);
-        EXPECT_EQ(pseudo.individualId, id);
-        EXPECT_EQ(pseudo.fatherNumber, 0u);
-        EXPECT_EQ(pseudo.motherNumber, 0u);
-        EXPECT_EQ(pseudo.sex, 2);
-        EXPECT_FALSE(pseudo.affected);
-        EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&pseudo), nullptr);
-    }
+    EXPECT_EQ(trio.pseudocontrolTotal, 3u);
 }
 
-TEST(FamilyRecordsWrite, PseudocontrolCountsAndSubjectKind) {
+TEST(FamilyRecordsWrite, PseudocontrolCounts) {
     struct Case {
         std::uint32_t perTrio;
         bool cepg;
@@ -80,12 +71,10 @@ TEST(FamilyRecordsWrite, PseudocontrolCountsAndSubjectKind) {
         Trio trio = family.trio();
         std::ostringstream out;
         writeFamilyRecords(trio, 1, runOptions(test.perTrio, test.cepg, test.interaction), out);
-        ASSERT_EQ(trio.pseudocontrols.size(), test.count) << test.perTrio << " " << test.cepg;
+        ASSERT_EQ(trio.pseudocontrolTotal, test.count) << test.perTrio << " " << test.cepg;
         const std::string records = out.str();
         EXPECT_TRUE(records.ends_with("F c-pseudo-" + std::to_string(test.count) + " 0 0 1 1\n")) << records;
         EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), std::ptrdiff_t(test.count + 1));
-        for (const auto& pseudo : trio.pseudocontrols)
-            EXPECT_EQ(dynamic_cast<const SubjectTwoSnps*>(pseudo.get()) != nullptr, test.interaction);
     }
 }
 

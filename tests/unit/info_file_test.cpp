@@ -14,7 +14,7 @@
 using namespace trivexa;
 
 namespace {
-Genotype g(char digit) { return genotypeOfDigit(digit); }
+unsigned code(char digit) { return codeOf(genotypeOfDigit(digit)); }
 
 AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
     AlleleNames table;
@@ -23,22 +23,20 @@ AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp
 }
 
 // One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
-// through collectInfoGenotypes, SNP by SNP, as the driver does.
-struct InfoTrio : TrioFixture<SubjectOneSnp> {
+// through collectInfoCodes, SNP by SNP, as the driver does.
+struct InfoTrio : TrioFixture {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
              const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
         : TrioFixture(std::uint32_t(pseudocontrolCodes.size())) {
         trio.setId = setId;
         for (std::size_t snp = 0; snp < childCodes.size(); ++snp) {
-            set(father, fatherCodes[snp]);
-            set(mother, motherCodes[snp]);
-            set(child, childCodes[snp]);
-            for (std::size_t k = 0; k < pseudocontrolCodes.size(); ++k)
-                set(*trio.pseudocontrols[k], pseudocontrolCodes[k][snp]);
-            collectInfoGenotypes(trio, 1);
+            std::vector<unsigned char> pseudocontrols;
+            for (const std::string& codes : pseudocontrolCodes)
+                pseudocontrols.push_back(static_cast<unsigned char>(code(codes[snp])));
+            collectInfoCodes(trio, {code(fatherCodes[snp]), code(motherCodes[snp]), code(childCodes[snp])},
+                             pseudocontrols);
         }
     }
-    static void set(Subject& subject, char code) { subject.setGenotype(g(code).first, g(code).second, 1); }
 
     // `perTrio` is the run's count before the CEPG change.
     std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg,
@@ -92,26 +90,17 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
     }
 }
 
-TEST(InfoFileLines, InteractionPairsAreCollectedBySelectorAndNamedAfterTheirSnps) {
-    TrioFixture<SubjectTwoSnps> fixture(31);
-    auto& [father, mother, child, trio] = fixture;
+TEST(InfoFileLines, InteractionPairsAreCollectedSnpBySnpAndNamedAfterTheirSnps) {
+    TrioFixture fixture(31);
+    Trio& trio = fixture.trio;
     trio.setId = 2;
-    father.setGenotype(false, false, 1);
-    father.setGenotype(true, true, 2);
-    mother.setGenotype(false, true, 1);
-    mother.setGenotype(false, true, 2);
-    child.setGenotype(false, true, 1);
-    child.setGenotype(true, true, 2);
-    for (auto& p : trio.pseudocontrols) {
-        p->setGenotype(false, false, 1);
-        p->setGenotype(true, false, 2);
-    }
-    collectInfoGenotypes(trio, 1);
-    collectInfoGenotypes(trio, 2);
+    // Father 0 / 3, mother 2 / 2, case 2 / 3; every pseudocontrol 0 / missing.
+    collectInfoCodes(trio, {code('0'), code('2'), code('2')}, std::vector<unsigned char>(31, 0));
+    collectInfoCodes(trio, {code('3'), code('2'), code('3')}, std::vector<unsigned char>(31, 1));
     ASSERT_TRUE(trio.info);
     EXPECT_EQ(trio.info->father, (std::vector<Genotype>{{false, false}, {true, true}}));
 
-    // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with selector 1.
+    // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with the first pair.
     AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
     const AlleleNames pair = interactionAlleleNames(map, 7, 3);
     std::ostringstream out;

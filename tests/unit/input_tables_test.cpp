@@ -118,7 +118,6 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
         EXPECT_EQ(subject.affected, expected[k].affected) << k;
         EXPECT_EQ(subject.individualId, expected[k].id) << k;
         EXPECT_EQ(subject.recordIndex, k);
-        EXPECT_NE(dynamic_cast<const SubjectOneSnp*>(&subject), nullptr) << k;
     }
 
     // F2 has a number but no pedigree; the pedigrees hold their subjects by number.
@@ -153,7 +152,7 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     std::vector<Subject*> added;
     for (const auto& [subject, pedigree] :
          std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}}) {
-        Subject& made = pedigrees.newSubject(false, 0, 0, 1, false, std::to_string(added.size()));
+        Subject& made = pedigrees.newSubject(0, 0, 1, false, std::to_string(added.size()));
         added.push_back(
             &addSubject(pedigrees, subject, made, pedigree, std::string(1, 'F').append(std::to_string(pedigree))));
     }
@@ -170,12 +169,6 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     // The replaced subject lives on.
     EXPECT_EQ(added[1]->individualId, "1");
     EXPECT_TRUE(pedigrees.find(2)->subjects.find(7) == pedigrees.find(2)->subjects.end());
-}
-
-TEST(InputTables, InteractionRunsMakeTwoSnpSubjects) {
-    auto data = readTables("F 1 0 0 1 1\nF 2 0 0 2 2\n", "", true);
-    ASSERT_EQ(data->subjectList.size(), 2u);
-    for (const Subject* subject : data->subjectList) EXPECT_NE(dynamic_cast<const SubjectTwoSnps*>(subject), nullptr);
 }
 
 TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {

@@ -269,7 +269,7 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
             for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
                 ++subject;
-                addSubject(pedigrees, subject, pedigrees.newSubject(false, 0, 0, 1, false, "s"), p + 1, "F");
+                addSubject(pedigrees, subject, pedigrees.newSubject(0, 0, 1, false, "s"), p + 1, "F");
             }
         testing::internal::CaptureStdout();
         reportPedigreeStats(pedigrees);
@@ -297,9 +297,8 @@ TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
               "Number of pedigrees: 1e+06\nMean pedigree size: 0\nStandard deviation of pedigree size: 0\n\n");
 }
 
-// Each kept trio has its pseudocontrols; they exist as subjects only when the run needs them (an
-// interaction run or an info file), else the count and the names are all there is.
-TEST(TrioFindingPseudocontrols, SubjectsOnlyForInteractionRunsAndInfoFiles) {
+// Each kept trio has the run's count of pseudocontrols, whatever else the run writes.
+TEST(TrioFindingPseudocontrols, EveryTrioHasTheRunsCount) {
     struct Case {
         const char* label;
         std::uint32_t perTrio;
@@ -307,12 +306,11 @@ TEST(TrioFindingPseudocontrols, SubjectsOnlyForInteractionRunsAndInfoFiles) {
         const char* infoFile;
         bool interaction;
         std::uint32_t total;
-        bool subjects;
     } cases[] = {
-        {"-pc1", 1, false, "", false, 1, false},
-        {"-pc3 -cepg", 3, true, "", false, 7, false},
-        {"-pc3 with an info file", 3, false, "info", false, 3, true},
-        {"interaction", 15, false, "", true, 15, true},
+        {"-pc1", 1, false, "", false, 1},
+        {"-pc3 -cepg", 3, true, "", false, 7},
+        {"-pc3 with an info file", 3, false, "info", false, 3},
+        {"interaction -cepg", 15, true, "", true, 31},
     };
     for (const Case& test : cases) {
         Options options;
@@ -326,9 +324,5 @@ TEST(TrioFindingPseudocontrols, SubjectsOnlyForInteractionRunsAndInfoFiles) {
         ASSERT_EQ(data.trioList.trios.size(), 1u) << test.label;
         const Trio& trio = data.trioList.trios[0];
         EXPECT_EQ(trio.pseudocontrolTotal, test.total) << test.label;
-        EXPECT_EQ(trio.pseudocontrols.size(), test.subjects ? test.total : 0u) << test.label;
-        if (test.subjects) {
-            EXPECT_EQ(trio.pseudocontrols.back()->individualId, "c-pseudo-" + std::to_string(test.total));
-        }
     }
 }
