@@ -1,7 +1,7 @@
 // The SNP map reader on any bytes. An input "A B\n@@\nMAP" reads MAP with the SNPs A and B chosen
 // (numbers when both are digits, else names; a second SNP of 0 or without a name chooses none, and the
-// run is a single-SNP one); any other input is the map of a single-SNP run. Single-SNP runs keep the
-// allele names. The run ends with status 0 or 1; after status 0 the output map holds one line of six
+// run is a single-SNP one); any other input is the map of a single-SNP run, with an info file of
+// genotype columns. The run ends with status 0 or 1; after status 0 the output map holds one line of six
 // fields per counted SNP, or the two chosen ones.
 #include <sstream>
 
@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(pedigreeData.interactionSnp2 >= 1 && pedigreeData.interactionSnp2 <= snps);
             } else {
                 FUZZ_CHECK(lines == pedigreeData.numberOfSnps);
-                FUZZ_CHECK(pedigreeData.alleleNames.size() == pedigreeData.numberOfSnps);
             }
         }
     }

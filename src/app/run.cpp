@@ -21,20 +21,24 @@
 namespace trivexa {
 
 namespace {
-// The outputs' side of the first stage: the output file set and the info file's column ranges.
+// The outputs' side of the first stage: the output file set, and the info file's allele names and
+// column ranges.
 class RunOutputs : public MapOutput {
 public:
-    RunOutputs(OutputFiles& files, const Options& options) : files_(files), options_(options) {}
+    RunOutputs(OutputFiles& files, InfoFile& info) : files_(files), info_(info) {}
     void begin() override { files_.create(); }
-    void record(const MapRecord& fields) override { files_.writeMapRecord(fields); }
+    void record(const MapRecord& fields) override {
+        files_.writeMapRecord(fields);
+        info_.mapRecord(fields);
+    }
     void end(std::uint32_t snpsPerInfoBlock) override {
         files_.closeMap();
-        describeInfoColumns(options_, snpsPerInfoBlock);
+        info_.describeColumns(snpsPerInfoBlock);
     }
 
 private:
     OutputFiles& files_;
-    const Options& options_;
+    InfoFile& info_;
 };
 
 // The tables of a run that keeps them to the end of the process. The pointer is volatile so that the
@@ -82,14 +86,15 @@ int runSequence(int argc, const char* const* argv, Tables tables) {
     printBanner();
     echoParameters(options);
     checkOptionCombination(options);
-    describeInfoFile(options);
+    InfoFile(options).describe();
 
     auto pedigreeData = std::make_unique<PedigreeData>(options);
     OutputFiles outputs(pedigreeData->options);
-    RunOutputs stageOneOutputs(outputs, pedigreeData->options);
+    InfoFile info(pedigreeData->options);
+    RunOutputs stageOneOutputs(outputs, info);
     readInputFiles(*pedigreeData, stageOneOutputs);
     findTrios(*pedigreeData);
-    createPseudocontrols(*pedigreeData, outputs);
+    createPseudocontrols(*pedigreeData, outputs, info);
     // Only a complete run gives the outputs their final names.
     outputs.commit();
 

@@ -11,6 +11,10 @@ namespace trivexa {
 using MapRecord = std::array<std::string, 6>;
 enum MapField { kChromosome, kSnpName, kDistance, kPosition, kAllele1, kAllele2 };
 
+// The allele names of one SNP: index 0 names the allele of flag false (allele 1), index 1 that of flag
+// true (allele 2).
+using AlleleNamePair = std::array<std::string, 2>;
+
 // What the outputs take from the first stage's reading of the map, so that input/ only reads and
 // output/ only writes; the run sequence (app/) connects the two. The map reader calls begin() once the
 // input map is open, record() for every record of the output map in order, and the first stage calls

@@ -84,12 +84,11 @@ void readSnpFile(PedigreeData& data, MapOutput& outputs) {
     readSnpMap(in, outputs, data);
 }
 
-// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
-// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
-// names when an info file with genotype columns needs them, and has its chromosome tested.
+// Every record is a SNP with a block of its own, whatever its name. Each goes to the output map (in an
+// interaction run only the chosen ones, once per place they are chosen for) and has its chromosome
+// tested.
 void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
     const bool interaction = interactionMode(data.options);
-    const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
     InteractionChoice choice(data.options);
     FieldReader reader(in);
     MapRecord fields;
@@ -99,11 +98,6 @@ void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
             const std::uint32_t n = ++snpCount;
             const unsigned copies = interaction ? choice.choose(n, fields[kSnpName]) : 1;
             for (unsigned k = 0; k < copies; ++k) outputs.record(fields);
-            // An interaction run's info file names only the two chosen SNPs' alleles, so only theirs
-            // are kept: the table then stays small whatever the size of the map.
-            if (keepAlleleNames && copies > 0)
-                data.alleleNames.emplace_hint(data.alleleNames.end(), n,
-                                              AlleleNamePair{fields[kAllele1], fields[kAllele2]});
         }
         checkChromosome(fields[kChromosome]);
         // Tested after the record is handled, so a last record without a line end is still taken.

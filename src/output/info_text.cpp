@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "core/report.h"
-#include "output/info_file.h"
 
 namespace trivexa {
 
-GenotypeTexts::GenotypeTexts(const AlleleNames& alleleNames, std::uint32_t snps) : snps_(snps) {
+GenotypeTexts::GenotypeTexts(const std::vector<AlleleNamePair>& alleleNames, std::uint32_t snps) : snps_(snps) {
+    static const AlleleNamePair noData{"NoData ", "NoData"};
     std::vector<std::string> texts;
     texts.reserve(std::size_t(snps) * 4);
     for (std::uint32_t s = 0; s < snps; ++s) {
-        const AlleleNamePair names = getAlleleNames(alleleNames, s + 1);
+        const AlleleNamePair& names = s < alleleNames.size() ? alleleNames[s] : noData;
         const std::string& allele1 = names[0];
         const std::string& allele2 = names[1];
         for (unsigned code = 0; code < 4; ++code) {
@@ -43,7 +43,7 @@ GenotypeTexts::GenotypeTexts(const AlleleNames& alleleNames, std::uint32_t snps)
 
 namespace {
 // Makes `text` the block of one row of codes.
-void rowText(const GenotypeTexts& texts, const unsigned char* codes, std::vector<char>& text) {
+void rowText(const GenotypeTexts& texts, const unsigned char* codes, TextBuffer& text) {
     text.resize(std::size_t(texts.snps()) * texts.longest() + GenotypeTexts::kSlack);
     text.resize(std::size_t(texts.appendRow(text.data(), codes) - text.data()));
 }
@@ -52,13 +52,13 @@ char* appendText(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
-char* appendText(char* out, const std::vector<char>& text) {
+char* appendText(char* out, const TextBuffer& text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 }  // namespace
 
-void InfoLineWriter::append(std::vector<char>& out, const TrioLines& trio) {
+void InfoLineWriter::append(TextBuffer& out, const TrioLines& trio) {
     const bool genotypes = father_ || mother_;
     // A pseudocontrol with exchanged parents shows each parent in the other's block.
     const bool exchanges = trio.firstExchanged < trio.pseudocontrols.size();

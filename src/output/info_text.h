@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/bed_format.h"
+#include "core/map_output.h"
 #include "core/trio.h"
+#include "output/ordered_writer.h"
 
 namespace trivexa {
 
@@ -19,9 +21,9 @@ namespace trivexa {
 // " 0 0" for the missing code.
 class GenotypeTexts {
 public:
-    // The texts of `snps` SNPs; SNP s (from 0) is named with entry s + 1 of `alleleNames`, and a SNP
-    // without an entry with "NoData " and "NoData".
-    GenotypeTexts(const AlleleNames& alleleNames, std::uint32_t snps);
+    // The texts of `snps` SNPs; SNP s (from 0) is named with entry s of `alleleNames`, and a SNP without
+    // an entry with "NoData " and "NoData".
+    GenotypeTexts(const std::vector<AlleleNamePair>& alleleNames, std::uint32_t snps);
 
     std::uint32_t snps() const { return snps_; }
     // The longest text of one SNP.
@@ -68,11 +70,12 @@ public:
 
     // Puts `code` at SNP `snp` of a row; each place is set once.
     void set(std::size_t trio, unsigned row, std::uint32_t snp, unsigned code) {
-        codes_[(trio * rowsPerTrio_ + row) * rowBytes_ + (snp >> 2)] |= static_cast<unsigned char>(code << ((snp & 3u) << 1));
+        this->row(trio, row)[snp >> 2] |= static_cast<unsigned char>(placeCodes(code, snp & 3u));
     }
     const unsigned char* row(std::size_t trio, unsigned row) const {
         return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_;
     }
+    unsigned char* row(std::size_t trio, unsigned row) { return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_; }
     std::size_t bytes() const { return codes_.size(); }
 
 private:
@@ -103,15 +106,15 @@ public:
         : texts_(texts), father_(father), mother_(mother) {}
 
     // Appends the lines of `trio` to `out`.
-    void append(std::vector<char>& out, const TrioLines& trio);
+    void append(TextBuffer& out, const TrioLines& trio);
 
 private:
     const GenotypeTexts& texts_;
     bool father_;
     bool mother_;
     // The father's and the mother's blocks of the trio at hand, each made once for all its lines.
-    std::vector<char> fatherText_;
-    std::vector<char> motherText_;
+    TextBuffer fatherText_;
+    TextBuffer motherText_;
 };
 
 }  // namespace trivexa

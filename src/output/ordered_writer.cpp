@@ -11,7 +11,7 @@ namespace trivexa {
 
 namespace {
 struct Slot {
-    std::vector<char> text;
+    TextBuffer text;
     bool done = false;
 };
 }  // namespace
@@ -21,8 +21,12 @@ bool OrderedWriter::run(std::ostream& out) const {
     const unsigned workers = unsigned(std::max<std::size_t>(1, std::min<std::size_t>(threads, groups)));
     const std::size_t slots = std::min<std::size_t>(std::size_t(workers) + 2, groups);
     std::vector<Slot> ring(slots);
+    for (Slot& slot : ring) slot.text.reserve(slotBytes);
     std::mutex mutex;  // guards the fields below and every slot's `done`
-    std::condition_variable changed;
+    // Workers wait for a free slot, the calling thread for the group it writes next; each is woken only
+    // by what it waits for.
+    std::condition_variable slotFreed;
+    std::condition_variable groupDone;
     std::size_t next = 0;     // the next group to make
     std::size_t written = 0;  // groups written
     bool stop = false;
@@ -32,17 +36,20 @@ bool OrderedWriter::run(std::ostream& out) const {
         const std::lock_guard lock(mutex);
         if (!error) error = thrown;
         stop = true;
-        changed.notify_all();
+        slotFreed.notify_all();
+        groupDone.notify_all();
     };
     // Takes the next group and makes its text; false when none is left or the run stopped.
-    const auto makeOnce = [&](const std::function<void(std::size_t, std::vector<char>&)>& make) {
+    const auto makeOnce = [&](const std::function<void(std::size_t, TextBuffer&)>& make) {
         std::size_t group;
         {
             std::unique_lock lock(mutex);
             // The slot is free once the group that used it before has been written.
-            changed.wait(lock, [&] { return stop || next >= groups || next < written + slots; });
+            slotFreed.wait(lock, [&] { return stop || next >= groups || next < written + slots; });
             if (stop || next >= groups) return false;
             group = next++;
+            // The last group is taken: every other waiting worker can end.
+            if (next == groups) slotFreed.notify_all();
         }
         Slot& slot = ring[group % slots];
         slot.text.clear();
@@ -51,7 +58,7 @@ bool OrderedWriter::run(std::ostream& out) const {
             const std::lock_guard lock(mutex);
             slot.done = true;
         }
-        changed.notify_all();
+        groupDone.notify_one();
         return true;
     };
     const auto work = [&] {
@@ -73,7 +80,7 @@ bool OrderedWriter::run(std::ostream& out) const {
         }
     }
     // Without any worker the calling thread makes each group itself before writing it.
-    std::function<void(std::size_t, std::vector<char>&)> ownMaker;
+    std::function<void(std::size_t, TextBuffer&)> ownMaker;
 
     bool failed = false;
     try {
@@ -83,7 +90,7 @@ bool OrderedWriter::run(std::ostream& out) const {
             Slot& slot = ring[group % slots];
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || slot.done; });
+                groupDone.wait(lock, [&] { return stop || slot.done; });
                 if (stop) break;
             }
             out.write(slot.text.data(), std::streamsize(slot.text.size()));
@@ -91,7 +98,7 @@ bool OrderedWriter::run(std::ostream& out) const {
                 failed = true;
                 const std::lock_guard lock(mutex);
                 stop = true;
-                changed.notify_all();
+                slotFreed.notify_all();
                 break;
             }
             if (afterGroup) afterGroup(group + 1);
@@ -100,11 +107,16 @@ bool OrderedWriter::run(std::ostream& out) const {
                 slot.done = false;
                 ++written;
             }
-            changed.notify_all();
+            slotFreed.notify_one();
         }
     } catch (...) {
         failWith(std::current_exception());
     }
+    {
+        const std::lock_guard lock(mutex);
+        stop = true;
+    }
+    slotFreed.notify_all();
     for (std::thread& thread : pool) thread.join();
     if (error) std::rethrow_exception(error);
     return !failed;

@@ -31,12 +31,12 @@ std::string rowText(const GenotypeTexts& texts, const std::vector<unsigned> code
 
 TEST(InfoText, EveryCodeOfEverySnpHasItsText) {
     // Short names (one store each), a name too long for that, and a SNP without an entry.
-    const AlleleNames shortNames{{1, {"A", "G"}}, {2, {"C", "T"}}};
+    const std::vector<AlleleNamePair> shortNames{{"A", "G"}, {"C", "T"}};
     const GenotypeTexts texts(shortNames, 3);
     EXPECT_EQ(rowText(texts, {0, 1, 2}), " A A 0 0 NoData  NoData");
     EXPECT_EQ(rowText(texts, {2, 3, 3}), " A G T T NoData NoData");
 
-    const AlleleNames longNames{{1, {"ACGTACGTAC", "G"}}, {2, {"C", "T"}}};
+    const std::vector<AlleleNamePair> longNames{{"ACGTACGTAC", "G"}, {"C", "T"}};
     const GenotypeTexts longTexts(longNames, 2);
     EXPECT_EQ(longTexts.longest(), std::string(" ACGTACGTAC ACGTACGTAC").size());
     EXPECT_EQ(rowText(longTexts, {0, 3}), " ACGTACGTAC ACGTACGTAC T T");
@@ -45,7 +45,7 @@ TEST(InfoText, EveryCodeOfEverySnpHasItsText) {
 }
 
 TEST(InfoText, LinesOfATrioWithEachBlockChoiceAndExchangedParents) {
-    const AlleleNames names{{1, {"A", "G"}}, {2, {"C", "T"}}};
+    const std::vector<AlleleNamePair> names{{"A", "G"}, {"C", "T"}};
     const GenotypeTexts texts(names, 2);
     // Rows: father 2 3, mother 3 2, case 0 1, two pseudocontrols 2 0 and 1 3.
     InfoCodes rows(1, 5, 2);
@@ -68,7 +68,7 @@ TEST(InfoText, LinesOfATrioWithEachBlockChoiceAndExchangedParents) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.father) + std::to_string(c.mother));
         InfoLineWriter writer(texts, c.father, c.mother);
-        std::vector<char> out{'x'};
+        TextBuffer out{'x'};
         writer.append(out, trio);
         EXPECT_EQ(std::string(out.begin(), out.end()), std::string("x") + c.expected);
     }
@@ -86,7 +86,7 @@ TEST(InfoText, GroupsAreWrittenInOrderAtEveryThreadCount) {
             writer.threads = threads;
             writer.newMaker = [] {
                 // Makers that take uneven times, so that groups are done out of order.
-                return [random = std::mt19937(7)](std::size_t group, std::vector<char>& text) mutable {
+                return [random = std::mt19937(7)](std::size_t group, TextBuffer& text) mutable {
                     if (random() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
                     const std::string line = "group " + std::to_string(group) + "\n";
                     text.insert(text.end(), line.begin(), line.end());
@@ -112,7 +112,7 @@ TEST(InfoText, AFailedWriteStopsAndAWorkersExceptionComesBack) {
     writer.threads = 4;
     std::atomic<std::size_t> made{0};
     writer.newMaker = [&] {
-        return [&](std::size_t, std::vector<char>& text) {
+        return [&](std::size_t, TextBuffer& text) {
             ++made;
             text.assign(1 << 16, 'x');
         };
@@ -123,7 +123,7 @@ TEST(InfoText, AFailedWriteStopsAndAWorkersExceptionComesBack) {
     EXPECT_LT(made, 100u) << "groups were made after the failed write";
 
     writer.newMaker = [] {
-        return [](std::size_t group, std::vector<char>&) {
+        return [](std::size_t group, TextBuffer&) {
             if (group == 500) throw std::bad_alloc();
         };
     };

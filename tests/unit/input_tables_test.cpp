@@ -171,21 +171,16 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     EXPECT_TRUE(pedigrees.find(2)->subjects.find(7) == pedigrees.find(2)->subjects.end());
 }
 
-TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {
-    // A repeated name is a SNP of its own and keeps its own allele names.
+TEST(InputTables, OutputMapRecordsOfEverySnpOrOfTheChosenPair) {
+    // A repeated name is a SNP of its own and goes to the output map with its own fields.
     const std::string bim = "1 a 0 1 A C\n1 a 0 1 G T\n2 b 0 2 AT G\n1 a 0 3 C -\n";
-    auto withInfo = readMap(bim, false, true);
-    EXPECT_EQ(withInfo->numberOfSnps, 4u);
-    EXPECT_EQ(withInfo->alleleNames,
-              (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}, {3, {"AT", "G"}}, {4, {"C", "-"}}}));
-
-    EXPECT_TRUE(readMap(bim, false, false)->alleleNames.empty());
-
-    // An interaction run (SNPs 1 and 2 here) keeps the names of the chosen SNPs only, and copies only
-    // their records.
     std::string copy;
+    auto single = readMap(bim, false, true, &copy);
+    EXPECT_EQ(single->numberOfSnps, 4u);
+    EXPECT_EQ(copy, bim);
+
+    // An interaction run (SNPs 1 and 2 here) hands on only the chosen SNPs' records.
     auto interaction = readMap(bim, true, true, &copy);
-    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}}));
     EXPECT_EQ(interaction->interactionSnp1, 1u);
     EXPECT_EQ(interaction->interactionSnp2, 2u);
     EXPECT_EQ(copy, "1 a 0 1 A C\n1 a 0 1 G T\n");
