@@ -209,7 +209,9 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
         // A single-SNP run's pseudocontrols get the codes of the .bed, by the same table.
         const std::vector<Trio>& trios = data.trioList.trios;
         InfoFile::Writing writing;
-        writing.threads = workerThreads(data.options);
+        // A few workers already make the text faster than it is written; more would only hold more
+        // groups of text in memory.
+        writing.threads = std::min<std::uint32_t>(workerThreads(data.options), 8);
         if (!interaction)
             writing.pseudocontrolRows =
                 pseudocontrolRowsOf(makeOneSnpTable(data.options.pseudocontrolsPerTrio, data.options.cepg));
