@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,4 +169,66 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     EXPECT_EQ(badFile.status, 1);
     EXPECT_EQ(badFile.err,
               "Invalid value for -threads: none (the number of threads must be a whole number from 1 to 1024)\n\n");
+}
+
+// The info file with genotype columns of every SNP, over SNPs that make two chunks whose border falls
+// inside a byte of the packed codes: the same at every thread count, each parent block the input's
+// codes of that parent, and each individual's own block the codes that the .bed gives it.
+TEST(GenerationThreads, TheInfoFileShowsTheInputsAndTheBedsCodesAtEveryThreadCount) {
+    std::mt19937 random(2024);
+    // 131 trios take 131 bytes of a -pc3 output block, more than an input block: a chunk of 512 KiB
+    // holds 4002 blocks, a number that does not fill whole bytes of four SNPs.
+    const std::size_t snps = 6000;
+    const FileSetText set = threadedFileSet(random, 131, snps);
+    TempDir dir;
+    writeFileSet(dir.path(), "in", set);
+    const std::vector<std::string> args = {"-i", "in.bed", "-o", "out", "-pc3", "-info-fama", "out.info",
+                                           "-info-maxsnps", "6000"};
+    const Outcome one = runAt(dir, args, "1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string info = dir.read("out.info");
+    for (const std::string threads : {"2", "8"}) {
+        EXPECT_EQ(runAt(dir, args, threads).status, 0);
+        EXPECT_TRUE(dir.read("out.info") == info) << "info file differs at " << threads << " threads";
+    }
+
+    // The record of each family-file subject, by family and individual ID.
+    std::map<std::string, std::size_t> record;
+    {
+        std::istringstream fam(set.fam);
+        std::string fid, iid, rest;
+        for (std::size_t r = 0; fam >> fid >> iid && std::getline(fam, rest); ++r) record[fid + " " + iid] = r;
+    }
+    const std::size_t individuals = std::size_t(std::count(one.fam.begin(), one.fam.end(), '\n'));
+    const std::vector<std::string> bed = decodeBed(one.bed, individuals);
+    ASSERT_EQ(bed.size(), snps);
+    // The codes of a block of 2 x snps fields written with the alleles A and C of every SNP.
+    const auto codes = [&](const std::vector<std::string>& fields, std::size_t first) {
+        std::string digits;
+        for (std::size_t s = 0; s < snps; ++s) {
+            const std::string pair = fields[first + 2 * s] + fields[first + 2 * s + 1];
+            digits += pair == "AA" ? '0' : pair == "00" ? '1' : pair == "AC" ? '2' : pair == "CC" ? '3' : '?';
+        }
+        return digits;
+    };
+    const auto inputCodes = [&](std::size_t r) {
+        std::string digits;
+        for (std::size_t s = 0; s < snps; ++s) digits += set.genotypes[s][r];
+        return digits;
+    };
+    std::istringstream lines(info);
+    std::string line;
+    std::size_t individual = 0;
+    for (; std::getline(lines, line); ++individual) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        ASSERT_EQ(fields.size(), 4 + 6 * snps) << "line " << individual;
+        std::string own;
+        for (std::size_t s = 0; s < snps; ++s) own += bed[s][individual];
+        EXPECT_EQ(codes(fields, 4 + 4 * snps), own) << "line " << individual;
+        EXPECT_EQ(codes(fields, 4), inputCodes(record.at(fields[0] + " d"))) << "line " << individual;
+        EXPECT_EQ(codes(fields, 4 + 2 * snps), inputCodes(record.at(fields[0] + " m"))) << "line " << individual;
+    }
+    EXPECT_EQ(individual, individuals);
 }
