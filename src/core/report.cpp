@@ -9,14 +9,15 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "core/output_file.h"
 
 namespace trivexa {
 
 namespace {
-std::timed_mutex& outputMutex() {
-    static auto* mutex = new std::timed_mutex;
+std::mutex& outputMutex() {
+    static auto* mutex = new std::mutex;
     return *mutex;
 }
 }  // namespace
@@ -26,7 +27,7 @@ OutputState& outputState() {
     return *state;
 }
 
-std::unique_lock<std::timed_mutex> lockOutput() { return std::unique_lock(outputMutex()); }
+std::unique_lock<std::mutex> lockOutput() { return std::unique_lock(outputMutex()); }
 
 void resetOutputState() {
     const auto lock = lockOutput();
@@ -87,7 +88,8 @@ bool reportInterruption(int signal) {
     // The main thread holds the lock only while it writes; a screen that blocks (a pipe nobody reads)
     // must not keep the run from ending, so after a while the message goes to the error stream alone.
     std::unique_lock lock(outputMutex(), std::defer_lock);
-    if (lock.try_lock_for(std::chrono::seconds(2))) {
+    for (int tries = 0; tries < 200 && !lock.try_lock(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (lock.owns_lock()) {
         OutputState& state = outputState();
         if (state.ending) return false;
         state.ending = true;

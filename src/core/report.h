@@ -40,7 +40,7 @@ inline bool& showOnScreen() { return outputState().showOnScreen; }
 inline std::ofstream& logStream() { return outputState().log; }
 
 // Held while writing to the screen, the error stream or the log.
-std::unique_lock<std::timed_mutex> lockOutput();
+std::unique_lock<std::mutex> lockOutput();
 
 // Opens the log, replacing a file of that name; false when it cannot be created.
 bool openLog(const std::string& name);

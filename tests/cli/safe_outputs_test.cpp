@@ -236,8 +236,8 @@ TEST(SafeOutputs, AnInterruptSignalIgnoredAtTheStartStaysIgnored) {
 }
 
 TEST(SafeOutputs, RunningOutOfMemoryIsAnErrorThatLeavesNoOutputs) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
 #endif
     // 300,000 trios need far more than 50 MB; the tool itself starts in less.
     TempDir dir;
