@@ -71,15 +71,42 @@ void InfoFile::collectMembers(const unsigned char* blocks, std::size_t count, st
         }
 }
 
+void InfoFile::linesOf(std::size_t t, const Trio& source, const Writing& writing, unsigned char* const* madeRows,
+                       TrioLines& lines) const {
+    const std::size_t pseudocontrols = source.pseudocontrolTotal;
+    lines.familyId = source.familyId;
+    lines.caseId = source.child->individualId;
+    lines.setId = source.setId;
+    // Under CEPG the pseudocontrols after the first group stand for the exchanged parents.
+    lines.firstExchanged =
+        options_.cepg ? std::min<std::size_t>(options_.pseudocontrolsPerTrio, pseudocontrols) : pseudocontrols;
+    lines.pseudocontrols.assign(pseudocontrols, nullptr);
+    if (!collects()) return;
+    lines.father = codes_.row(t, kFather);
+    lines.mother = codes_.row(t, kMother);
+    lines.child = codes_.row(t, kChild);
+    if (keepsPseudocontrols_) {
+        for (std::size_t k = 0; k < pseudocontrols; ++k)
+            lines.pseudocontrols[k] = codes_.row(t, kFirstPseudocontrol + unsigned(k));
+        return;
+    }
+    if (writing.pseudocontrolRows) {
+        writing.pseudocontrolRows(lines.father, lines.mother, lines.child, snps_, madeRows);
+    } else {
+        for (std::size_t k = 0; k < pseudocontrols; ++k) std::fill_n(madeRows[k], bedBlockSize(snps_), kMissingCodes);
+    }
+    for (std::size_t k = 0; k < pseudocontrols; ++k) lines.pseudocontrols[k] = madeRows[k];
+}
+
 bool InfoFile::write(std::ostream& out, const std::vector<Trio>& trios, const Writing& writing) const {
-    const bool genotypes = collects();
-    const std::uint32_t snps = genotypes ? snps_ : 0;
+    const std::uint32_t snps = collects() ? snps_ : 0;
     const GenotypeTexts texts(alleleNames_, snps);
     const std::size_t rowBytes = bedBlockSize(snps);
     std::uint32_t mostPseudocontrols = 0;
     for (const Trio& trio : trios) mostPseudocontrols = std::max(mostPseudocontrols, trio.pseudocontrolTotal);
 
-    const std::size_t blocks = std::size_t(options_.infoFather) + std::size_t(options_.infoMother) + genotypes;
+    // Groups of whole trios of about `groupBytes` of text each.
+    const std::size_t blocks = std::size_t(options_.infoFather) + std::size_t(options_.infoMother) + collects();
     const std::size_t trioBytes = (1 + std::size_t(mostPseudocontrols)) * (64 + blocks * snps * texts.longest());
     const std::size_t triosPerGroup = std::max<std::size_t>(1, writing.groupBytes / trioBytes);
 
@@ -90,46 +117,22 @@ bool InfoFile::write(std::ostream& out, const std::vector<Trio>& trios, const Wr
     writer.newMaker = [&]() -> std::function<void(std::size_t, TextBuffer&)> {
         // Each worker's own line writer and the rows of the pseudocontrols that it makes.
         struct Worker {
-            InfoLineWriter lines;
+            InfoLineWriter writer;
             std::vector<unsigned char> rows;
             std::vector<unsigned char*> rowStarts;
-            TrioLines trio;
+            TrioLines lines;
         };
         auto worker = std::make_shared<Worker>(Worker{InfoLineWriter(texts, options_.infoFather, options_.infoMother),
                                                       std::vector<unsigned char>(mostPseudocontrols * rowBytes),
                                                       {},
                                                       {}});
-        for (std::uint32_t k = 0; k < mostPseudocontrols; ++k) worker->rowStarts.push_back(worker->rows.data() + k * rowBytes);
+        for (std::uint32_t k = 0; k < mostPseudocontrols; ++k)
+            worker->rowStarts.push_back(worker->rows.data() + k * rowBytes);
         return [&, worker](std::size_t group, TextBuffer& text) {
             const std::size_t end = std::min(trios.size(), (group + 1) * triosPerGroup);
             for (std::size_t t = group * triosPerGroup; t < end; ++t) {
-                const Trio& source = trios[t];
-                TrioLines& trio = worker->trio;
-                const std::size_t pseudocontrols = source.pseudocontrolTotal;
-                trio.familyId = source.familyId;
-                trio.caseId = source.child->individualId;
-                trio.setId = source.setId;
-                // Under CEPG the pseudocontrols after the first group stand for the exchanged parents.
-                trio.firstExchanged = options_.cepg ? std::min<std::size_t>(options_.pseudocontrolsPerTrio, pseudocontrols)
-                                                    : pseudocontrols;
-                trio.pseudocontrols.assign(pseudocontrols, nullptr);
-                if (genotypes) {
-                    trio.father = codes_.row(t, kFather);
-                    trio.mother = codes_.row(t, kMother);
-                    trio.child = codes_.row(t, kChild);
-                    if (keepsPseudocontrols_) {
-                        for (std::size_t k = 0; k < pseudocontrols; ++k)
-                            trio.pseudocontrols[k] = codes_.row(t, kFirstPseudocontrol + unsigned(k));
-                    } else {
-                        if (writing.pseudocontrolRows)
-                            writing.pseudocontrolRows(trio.father, trio.mother, trio.child, snps,
-                                                      worker->rowStarts.data());
-                        else
-                            std::fill(worker->rows.begin(), worker->rows.end(), kMissingCodes);
-                        for (std::size_t k = 0; k < pseudocontrols; ++k) trio.pseudocontrols[k] = worker->rowStarts[k];
-                    }
-                }
-                worker->lines.append(text, trio);
+                linesOf(t, trios[t], writing, worker->rowStarts.data(), worker->lines);
+                worker->writer.append(text, worker->lines);
             }
         };
     };

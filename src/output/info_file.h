@@ -74,6 +74,11 @@ public:
     bool write(std::ostream& out, const std::vector<Trio>& trios, const Writing& writing) const;
 
 private:
+    // The lines of trio `t`: its IDs and its rows of codes, the pseudocontrols' made into `madeRows`
+    // when they are not kept.
+    void linesOf(std::size_t t, const Trio& source, const Writing& writing, unsigned char* const* madeRows,
+                 TrioLines& lines) const;
+
     const Options& options_;
     std::vector<AlleleNamePair> alleleNames_;
     std::uint32_t snps_ = 0;
