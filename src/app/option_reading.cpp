@@ -135,6 +135,8 @@ const std::map<std::string, OptionAction>& optionTable() {
              o.snpName1 = source.value(option);
              o.snpName2 = source.value(option);
          }},
+        // The screen goes off the moment "-so" is read, not after the whole reading: the banner of a
+        // later slip is then already silent (the run-control tests pin this).
         {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen() = false; }},
         {"-pc1", count(1)},
         {"-pc3", count(3)},
