@@ -139,6 +139,23 @@ all=${thread_counts[-1]}
 measure "$trios x $memory_snps|trivexa -pc3|$all" o_mem "$small_runs" \
     "$trivexa" -i mem.bed -o o_mem -pc3 $([[ $all != default ]] && echo "-threads $all") -so
 rm -f mem.*
+# The info file with genotype columns of every SNP: 2,000 trios x 10,000 SNPs (-pc3, -info-fama), against
+# writing a file of the info file's size with dd.
+make_set info 2000 10000
+threads_option=$([[ $all != default ]] && echo "-threads $all")
+# shellcheck disable=SC2086
+"$trivexa" -i info.bed -o o_info -pc3 -info-fama o_info.info -info-maxsnps 10000 $threads_option -so >/dev/null
+info_bytes=$(stat -c %s o_info.info)
+rm -f o_info.*
+# shellcheck disable=SC2086
+measure "2000 x 10000|trivexa -pc3 -info-fama|$all" o_info "$small_runs" \
+    "$trivexa" -i info.bed -o o_info -pc3 -info-fama o_info.info -info-maxsnps 10000 $threads_option -so
+measure "2000 x 10000|floor info (dd)|" floor "$small_runs" \
+    dd if=/dev/zero of=floor.info bs=1M iflag=count_bytes count="$info_bytes" status=none
+# shellcheck disable=SC2086
+measure "2000 x 10000|trivexa -pc3 -info|$all" o_info "$small_runs" \
+    "$trivexa" -i info.bed -o o_info -pc3 -info o_info.info $threads_option -so
+rm -f info.*
 if ((large)); then
     make_set many 1000000 10
     # Many families at the default thread count (no -threads) as well, as users run it.
@@ -168,6 +185,7 @@ for key in "${rows[@]}"; do
     "trivexa -pc1"*) floor=${seconds["$set|floor pc1|"]:-} ;;
     "trivexa -pc3 -cepg"*) floor=${seconds["$set|floor pc3cepg|"]:-} ;;
     "trivexa -pc3") floor=${seconds["$set|floor pc3|"]:-} ;;
+    "trivexa -pc3 -info-fama") floor=${seconds["$set|floor info (dd)|"]:-} ;;
     esac
     p1=${seconds["$set|plink1.9 --keep --make-bed|"]:-}
     p2=${seconds["$set|plink2 --keep --make-bed|"]:-}
@@ -206,6 +224,13 @@ if [[ $all != default ]]; then
     check "-pc3, $all threads: peak memory (MB <= 100)" "$(echo "scale=1; $big / 1024" | bc)" 100
     check "peak memory at $memory_snps vs $snps SNPs (within 10 %)" \
         "$(echo "scale=3; d = ($big - $small) / $small; if (d < 0) d = -d; d" | bc)" 0.10
+    i="2000 x 10000"
+    check "info file, $all threads vs dd of its size (ratio <= 3.0)" \
+        "$(ratio "$(value "$i|trivexa -pc3 -info-fama|$all")" "$(value "$i|floor info (dd)|")")" 3.0
+    # Over the same run without genotype columns: the codes packed at 2 bits, SNPs x output
+    # individuals / 4 bytes (20 MB here), and at most 20 MB of text on its way to the disk.
+    check "info file, $all threads: peak memory over -info alone (MB <= 20 + 20)" \
+        "$(echo "scale=1; (${memory["$i|trivexa -pc3 -info-fama|$all"]} - ${memory["$i|trivexa -pc3 -info|$all"]}) / 1024" | bc)" 40
     if ((large)); then
         m="1000000 x 10"
         check "many families, default threads vs plink1.9 (ratio <= 1.0)" \

@@ -29,7 +29,6 @@ public:
     // The SNP numbers of an interaction run, from the options' numbers or names.
     std::uint32_t interactionSnp1 = 0;
     std::uint32_t interactionSnp2 = 0;
-    AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
     // The pedigree and subject numbers. Trio finding releases the look-up tables once the proband
     // warnings are printed, and the rest once the cases' individual IDs are taken; the texts stay.

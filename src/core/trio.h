@@ -1,10 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,24 +11,12 @@
 
 namespace trivexa {
 
-// The allele names of one SNP: index 0 names the allele of flag false, index 1 that of flag true.
-using AlleleNamePair = std::array<std::string, 2>;
-// SNP number -> allele names.
-using AlleleNames = std::map<std::uint32_t, AlleleNamePair>;
 
 // The 2-bit codes of a trio's father, mother and case at one SNP (core/bed_format.h).
 struct TrioCodes {
     unsigned father;
     unsigned mother;
     unsigned child;
-};
-
-// The genotypes of every SNP of the info file, in SNP order, of a trio's members and pseudocontrols.
-struct TrioInfo {
-    std::vector<Genotype> father;
-    std::vector<Genotype> mother;
-    std::vector<Genotype> child;
-    std::vector<std::vector<Genotype>> pseudocontrols;
 };
 
 // One case with its two parents and its pseudocontrols.
@@ -48,8 +33,6 @@ public:
     // The trio's pseudocontrols in the output files, named by pseudocontrolId.
     std::uint32_t pseudocontrolTotal = 0;
     std::uint32_t setId = 0;
-    // Made when the first info genotypes are collected; a run without them keeps the trio small.
-    std::unique_ptr<TrioInfo> info;
 };
 
 // Appends the individual ID of the k-th pseudocontrol (from 1) of a trio's case to `text`: "ID-pseudo-k".

@@ -2,7 +2,6 @@
 
 #include "core/field_reader.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_rules.h"

@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "input/input_rules.h"
 #include "input/input_stage.h"
+#include "output/output_files.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 
@@ -48,14 +49,26 @@ std::unique_ptr<PedigreeData> readTables(const std::string& fam, const std::stri
     return data;
 }
 
+// The outputs of the first stage as texts: the output map's records, and the number of SNPs of an
+// info block that the stage gave at its end (0 before). Makes no file.
+struct MapText : MapOutput {
+    void begin() override { ++begun; }
+    void record(const MapRecord& fields) override { writeMapRecord(text, fields, line); }
+    void end(std::uint32_t snps) override { snpsPerInfoBlock = snps; }
+    std::ostringstream text;
+    std::string line;
+    int begun = 0;
+    std::uint32_t snpsPerInfoBlock = 0;
+};
+
 // The SNP map read from a text; `copy` receives the output map.
 std::unique_ptr<PedigreeData> readMap(const std::string& bim, bool interaction, bool infoFather,
                                       std::string* copy = nullptr) {
     auto data = std::make_unique<PedigreeData>(tableOptions(interaction, infoFather));
     std::istringstream in(bim);
-    std::ostringstream out;
+    MapText out;
     readSnpMap(in, out, *data);
-    if (copy) *copy = out.str();
+    if (copy) *copy = out.text.str();
     return data;
 }
 
@@ -175,21 +188,16 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     EXPECT_TRUE(pedigrees.find(2)->subjects.find(7) == pedigrees.find(2)->subjects.end());
 }
 
-TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {
-    // A repeated name is a SNP of its own and keeps its own allele names.
+TEST(InputTables, OutputMapRecordsOfEverySnpOrOfTheChosenPair) {
+    // A repeated name is a SNP of its own and goes to the output map with its own fields.
     const std::string bim = "1 a 0 1 A C\n1 a 0 1 G T\n2 b 0 2 AT G\n1 a 0 3 C -\n";
-    auto withInfo = readMap(bim, false, true);
-    EXPECT_EQ(withInfo->numberOfSnps, 4u);
-    EXPECT_EQ(withInfo->alleleNames,
-              (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}, {3, {"AT", "G"}}, {4, {"C", "-"}}}));
-
-    EXPECT_TRUE(readMap(bim, false, false)->alleleNames.empty());
-
-    // An interaction run (SNPs 1 and 2 here) keeps the names of the chosen SNPs only, and copies only
-    // their records.
     std::string copy;
+    auto single = readMap(bim, false, true, &copy);
+    EXPECT_EQ(single->numberOfSnps, 4u);
+    EXPECT_EQ(copy, bim);
+
+    // An interaction run (SNPs 1 and 2 here) hands on only the chosen SNPs' records.
     auto interaction = readMap(bim, true, true, &copy);
-    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}}));
     EXPECT_EQ(interaction->interactionSnp1, 1u);
     EXPECT_EQ(interaction->interactionSnp2, 2u);
     EXPECT_EQ(copy, "1 a 0 1 A C\n1 a 0 1 G T\n");
@@ -203,8 +211,13 @@ TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
     options.outputFileName = (dir / "out").string();
     PedigreeData data(options);
     showOnScreen() = false;
-    readInputFiles(data);
+    MapText outputs;
+    readInputFiles(data, outputs);
     resetOutputState();
     EXPECT_EQ(data.pedigrees.recordCount(), 1u);
     EXPECT_EQ(data.bedInput.tellg(), std::streampos(3));
+    // The outputs begin once and end after the map, with the SNPs of an info block.
+    EXPECT_EQ(outputs.begun, 1);
+    EXPECT_EQ(outputs.text.str(), "1 snp1 0 1 A C\n1 snp2 0 2 A C\n");
+    EXPECT_EQ(outputs.snpsPerInfoBlock, 2u);
 }
