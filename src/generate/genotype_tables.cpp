@@ -108,29 +108,35 @@ OneSnpKernel::OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecor
 template <class Word, bool kChromosomeX>
 void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const {
     // The word of a pair whose six codes are the field `index`: from the autosomal pair table, or at an
-    // X SNP from the pair's own X pair table, which `table` points at the address of.
+    // X SNP from the pair's own X pair table, whose address the pair keeps; `tables` points at the
+    // addresses of a run of pairs (X SNPs only: it is never moved or read otherwise) and `k` picks one.
     const std::uint32_t* words = pairWords_.data();
     const std::uint32_t* const* pairTables = xPairTables_.data();
-    const auto wordAt = [=]([[maybe_unused]] const std::uint32_t* const* table, std::uint64_t index) {
-        if constexpr (kChromosomeX) return Word((*table)[index]);
+    const auto wordAt = [=]([[maybe_unused]] const std::uint32_t* const* tables, [[maybe_unused]] std::size_t k,
+                            std::uint64_t index) {
+        if constexpr (kChromosomeX) return Word(tables[k][index]);
         else return Word(words[index]);
     };
-    const auto wordOf = [=](std::uint32_t pair, std::uint64_t index) { return wordAt(pairTables + pair, index); };
+    const auto wordOf = [=](std::uint32_t pair, std::uint64_t index) { return wordAt(pairTables, pair, index); };
+    const auto advance = []([[maybe_unused]] const std::uint32_t* const*& tables, [[maybe_unused]] std::size_t pairs) {
+        if constexpr (kChromosomeX) tables += pairs;
+    };
     for (const Run& run : runs_) {
         unsigned char* o = out + std::size_t(run.firstPair) * sizeof(Word);
-        const std::uint32_t* const* table = pairTables + run.firstPair;
+        const std::uint32_t* const* tables = pairTables;
+        advance(tables, run.firstPair);
         std::uint64_t position = run.position;
         std::size_t left = run.pairs;
         // Four pairs are 24 codes, which one field read holds.
-        for (; left >= 4; left -= 4, position += 24, table += 4, o += 4 * sizeof(Word)) {
+        for (; left >= 4; left -= 4, position += 24, advance(tables, 4), o += 4 * sizeof(Word)) {
             const std::uint64_t codes = codeFieldAt(block, position);
-            storeCodeField(o, wordAt(table, codesIn(codes, 0, 6)));
-            storeCodeField(o + sizeof(Word), wordAt(table + 1, codesIn(codes, 6, 6)));
-            storeCodeField(o + 2 * sizeof(Word), wordAt(table + 2, codesIn(codes, 12, 6)));
-            storeCodeField(o + 3 * sizeof(Word), wordAt(table + 3, codesIn(codes, 18, 6)));
+            storeCodeField(o, wordAt(tables, 0, codesIn(codes, 0, 6)));
+            storeCodeField(o + sizeof(Word), wordAt(tables, 1, codesIn(codes, 6, 6)));
+            storeCodeField(o + 2 * sizeof(Word), wordAt(tables, 2, codesIn(codes, 12, 6)));
+            storeCodeField(o + 3 * sizeof(Word), wordAt(tables, 3, codesIn(codes, 18, 6)));
         }
-        for (; left > 0; --left, position += 6, ++table, o += sizeof(Word))
-            storeCodeField(o, wordAt(table, codesIn(codeFieldAt(block, position), 0, 6)));
+        for (; left > 0; --left, position += 6, advance(tables, 1), o += sizeof(Word))
+            storeCodeField(o, wordAt(tables, 0, codesIn(codeFieldAt(block, position), 0, 6)));
     }
     if (spread_) {
         spreadCodes(block, inputBlockSize_, scratch);
