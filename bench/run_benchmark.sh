@@ -151,14 +151,57 @@ for v in "pc1:-pc1:$(((2 * trios + 3) / 4))" "pc3:-pc3:$(((4 * trios + 3) / 4))"
     done
     write_floor "$x_set|floor $name|" floor "$small_runs" inx.bed $((3 + snps * out))
 done
+# The X and the autosomal -pc3 runs again, taken in turn, so that a change of load on the machine
+# touches both alike: the ratio of their medians.
+declare -A x_ratio
+median_of() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+for threads in 1 "${thread_counts[-1]}"; do
+    extra=()
+    [[ $threads != default ]] && extra=(-threads "$threads")
+    autosomal=() x=()
+    for ((r = 0; r < small_runs; ++r)); do
+        for which in autosomal x; do
+            rm -f o_turn.*
+            input=in.bed && options=(-pc3)
+            [[ $which == x ]] && input=inx.bed && options=(-pc3 -chrx)
+            start=$(date +%s%N)
+            "$trivexa" -i "$input" -o o_turn "${options[@]}" "${extra[@]}" -so >/dev/null
+            end=$(date +%s%N)
+            if [[ $which == x ]]; then x+=($(((end - start) / 1000))); else autosomal+=($(((end - start) / 1000))); fi
+        done
+    done
+    rm -f o_turn.*
+    x_ratio[$threads]=$(echo "scale=4; $(median_of "${x[@]}") / $(median_of "${autosomal[@]}")" | bc | awk '{ printf "%.2f", $1 }')
+done
 rm -f inx.*
 make_set mem "$trios" "$memory_snps"
 all=${thread_counts[-1]}
 measure "$trios x $memory_snps|trivexa -pc3|$all" o_mem "$small_runs" \
     "$trivexa" -i mem.bed -o o_mem -pc3 $([[ $all != default ]] && echo "-threads $all") -so
 rm -f mem.*
+# The info file with genotype columns of every SNP: 2,000 trios x 10,000 SNPs (-pc3, -info-fama), against
+# writing a file of the info file's size with dd.
+make_set info 2000 10000
+threads_option=$([[ $all != default ]] && echo "-threads $all")
+# shellcheck disable=SC2086
+"$trivexa" -i info.bed -o o_info -pc3 -info-fama o_info.info -info-maxsnps 10000 $threads_option -so >/dev/null
+info_bytes=$(stat -c %s o_info.info)
+rm -f o_info.*
+# shellcheck disable=SC2086
+measure "2000 x 10000|trivexa -pc3 -info-fama|$all" o_info "$small_runs" \
+    "$trivexa" -i info.bed -o o_info -pc3 -info-fama o_info.info -info-maxsnps 10000 $threads_option -so
+measure "2000 x 10000|floor info (dd)|" floor "$small_runs" \
+    dd if=/dev/zero of=floor.info bs=1M iflag=count_bytes count="$info_bytes" status=none
+# shellcheck disable=SC2086
+measure "2000 x 10000|trivexa -pc3 -info|$all" o_info "$small_runs" \
+    "$trivexa" -i info.bed -o o_info -pc3 -info o_info.info $threads_option -so
+rm -f info.*
 if ((large)); then
     make_set many 1000000 10
+    # Many families at the default thread count (no -threads) as well, as users run it.
+    if [[ ${thread_counts[*]} != default ]]; then
+        measure "1000000 x 10|trivexa -pc3|default" o_many "$large_runs" "$trivexa" -i many.bed -o o_many -pc3 -so
+    fi
     bench_set "1000000 x 10" many 1000000 10 "$large_runs" pc3
     rm -f many.*
     make_set big 100000 50000
@@ -182,6 +225,7 @@ for key in "${rows[@]}"; do
     "trivexa -pc1"*) floor=${seconds["$set|floor pc1|"]:-} ;;
     "trivexa -pc3 -cepg"*) floor=${seconds["$set|floor pc3cepg|"]:-} ;;
     "trivexa -pc3" | "trivexa -pc3 -chrx") floor=${seconds["$set|floor pc3|"]:-} ;;
+    "trivexa -pc3 -info-fama") floor=${seconds["$set|floor info (dd)|"]:-} ;;
     esac
     p1=${seconds["$set|plink1.9 --keep --make-bed|"]:-}
     p2=${seconds["$set|plink2 --keep --make-bed|"]:-}
@@ -216,20 +260,30 @@ if [[ $all != default ]]; then
         [[ $key == "$set_|trivexa -pc15"* ]] && check "interaction run, ${key##*|} threads (s < 0.1)" "${seconds[$key]}" 0.099
     done
     for threads in 1 "$all"; do
-        check "X SNPs vs autosomal SNPs, -pc3, $threads threads (ratio <= 1.10)" \
-            "$(ratio "$(value "$x_set|trivexa -pc3 -chrx|$threads")" "$(value "$set_|trivexa -pc3|$threads")")" 1.10
+        check "X SNPs vs autosomal SNPs, -pc3, $threads threads, in turn (ratio <= 1.10)" "${x_ratio[$threads]}" 1.10
     done
     big=${memory["$set_|trivexa -pc3|$all"]}
     small=${memory["$trios x $memory_snps|trivexa -pc3|$all"]}
     check "-pc3, $all threads: peak memory (MB <= 100)" "$(echo "scale=1; $big / 1024" | bc)" 100
     check "peak memory at $memory_snps vs $snps SNPs (within 10 %)" \
         "$(echo "scale=3; d = ($big - $small) / $small; if (d < 0) d = -d; d" | bc)" 0.10
+    i="2000 x 10000"
+    check "info file, $all threads vs dd of its size (ratio <= 3.0)" \
+        "$(ratio "$(value "$i|trivexa -pc3 -info-fama|$all")" "$(value "$i|floor info (dd)|")")" 3.0
+    # Over the same run without genotype columns: the codes packed at 2 bits, SNPs x output
+    # individuals / 4 bytes (20 MB here), and at most 20 MB of text on its way to the disk.
+    check "info file, $all threads: peak memory over -info alone (MB <= 20 + 20)" \
+        "$(echo "scale=1; (${memory["$i|trivexa -pc3 -info-fama|$all"]} - ${memory["$i|trivexa -pc3 -info|$all"]}) / 1024" | bc)" 40
     if ((large)); then
         m="1000000 x 10"
-        check "many families, $all threads vs plink1.9 (ratio <= 2.0)" \
-            "$(ratio "$(value "$m|trivexa -pc3|$all")" "$(value "$m|plink1.9 --keep --make-bed|")")" 2.0
-        check "many families, $all threads: peak memory (MB <= 600)" \
-            "$(echo "scale=1; ${memory["$m|trivexa -pc3|$all"]} / 1024" | bc)" 600
+        check "many families, default threads vs plink1.9 (ratio <= 1.0)" \
+            "$(ratio "$(value "$m|trivexa -pc3|default")" "$(value "$m|plink1.9 --keep --make-bed|")")" 1.0
+        check "many families, default threads: peak memory (MB <= 300)" \
+            "$(echo "scale=1; ${memory["$m|trivexa -pc3|default"]} / 1024" | bc)" 300
+        if [[ -n ${memory["$m|plink1.9 --keep --make-bed|"]:-} ]]; then
+            printf '  %-62s %s\n' "many families, default threads: peak memory ÷ plink1.9's" \
+                "$(ratio "${memory["$m|trivexa -pc3|default"]}" "${memory["$m|plink1.9 --keep --make-bed|"]}")"
+        fi
         b="100000 x 50000"
         check "3.75 GB input, $all threads vs its I/O floor (ratio <= 2.0)" \
             "$(ratio "$(value "$b|trivexa -pc3|$all")" "$(value "$b|floor pc3|")")" 2.0

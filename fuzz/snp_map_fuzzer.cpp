@@ -1,13 +1,14 @@
 // The SNP map reader on any bytes. An input "A B\n@@\nMAP" reads MAP with the SNPs A and B chosen
 // (numbers when both are digits, else names; a second SNP of 0 or without a name chooses none, and the
-// run is a single-SNP one); any other input is the map of a single-SNP run. Single-SNP runs keep the
-// allele names. The run ends with status 0 or 1; after status 0 the output map holds one line of six
+// run is a single-SNP one); any other input is the map of a single-SNP run, with an info file of
+// genotype columns. The run ends with status 0 or 1; after status 0 the output map holds one line of six
 // fields per counted SNP, or the two chosen ones.
 #include <sstream>
 
 #include "core/pedigree_data.h"
 #include "harness.h"
 #include "input/input_stage.h"
+#include "output/output_files.h"
 
 using namespace trivexa;
 
@@ -51,14 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         PedigreeData pedigreeData(options);
         std::istringstream in(map);
-        std::ostringstream copy;
+        // The output map's records, written as the output file set writes them.
+        struct : MapOutput {
+            void begin() override {}
+            void record(const MapRecord& fields) override { writeMapRecord(text, fields, line); }
+            void end(std::uint32_t) override {}
+            std::ostringstream text;
+            std::string line;
+        } copy;
         const int status = statusOf([&] {
             readSnpMap(in, copy, pedigreeData);
             return 0;
         });
         FUZZ_CHECK(status == 0 || status == 1);
         if (status == 0) {
-            const std::string written = copy.str();
+            const std::string written = copy.text.str();
             const std::size_t lines = lineCount(written);
             // Six fields joined by single blanks on every line (a field the file never gave is empty).
             std::size_t blanks = 0;
@@ -71,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(pedigreeData.interactionSnp2 >= 1 && pedigreeData.interactionSnp2 <= snps);
             } else {
                 FUZZ_CHECK(lines == pedigreeData.numberOfSnps);
-                FUZZ_CHECK(pedigreeData.alleleNames.size() == pedigreeData.numberOfSnps);
             }
         }
     }

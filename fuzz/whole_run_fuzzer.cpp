@@ -1,8 +1,11 @@
 // A whole run in-process on a file set made from the fuzzer's bytes. The input is parts separated by
 // lines "@@": the arguments (words, none holding "/", so that every file stays in the working folder),
 // then in.bim, in.fam, in.bed, pro.txt and pf.txt; a part that is absent leaves its file absent.
-// Every run ends with status 0 or 1, changes none of its input files, and after a complete run its
-// output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
+// Every run ends with status 0 or 1 and changes none of its input files; a run that ends with an error
+// leaves no file but its log (no output, no temporary file) and changes no other; after a complete run
+// its output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
+#include <set>
+
 #include "app/option_reading.h"
 #include "app/run.h"
 #include "core/file_names.h"
@@ -54,8 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto now = after.find(name);
             FUZZ_CHECK(now != after.end() && now->second == was->second);
         }
+        const OutputFileSet outputs = outputFileSet(options.outputFileName);
+        std::string logFileName = options.logFileName;
+        if (logFileName.empty()) logFileName = defaultLogFileName(options.outputFileName);
+        // Besides the log, a complete run leaves its outputs and nothing else; an error leaves no file
+        // of its own, and changes none that was there.
+        std::set<std::string> made{logFileName};
+        if (status == 0)
+            made.insert({outputs.mapFileName, outputs.genotypeFileName, outputs.familyFileName, options.infoFileName});
+        for (const auto& [name, sum] : after) {
+            if (made.count(name)) continue;
+            const auto was = before.find(name);
+            FUZZ_CHECK(was != before.end() && was->second == sum);
+        }
         if (status == 0) {
-            const OutputFileSet outputs = outputFileSet(options.outputFileName);
             const std::size_t snps = lineCount(readFile(outputs.mapFileName));
             const std::size_t individuals = lineCount(readFile(outputs.familyFileName));
             FUZZ_CHECK(readFile(outputs.genotypeFileName).size() == 3 + snps * ((individuals + 3) / 4));

@@ -1,8 +1,11 @@
 #include <csignal>
 
 #include "app/run.h"
+#include "app/signals.h"
 
 int main(int argc, char** argv) {
+    // First, before any other thread exists, so that every thread blocks the signals it waits for.
+    trivexa::takeOverInterruptingSignals();
     // A screen that goes away (a pipe whose reader ended) must not stop the run: its writes just fail.
     std::signal(SIGPIPE, SIG_IGN);
     return trivexa::runTool(argc, argv, trivexa::Tables::KeptToExit);

@@ -11,16 +11,11 @@
 #include "app/run_texts.h"
 #include "core/field_reader.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/report.h"
 
 namespace trivexa {
 
-std::uint32_t commandLineNumber(const std::string& text) {
-    return static_cast<std::uint32_t>(std::strtol(text.c_str(), nullptr, 10));
-}
-
-bool parameterFileNumber(const std::string& text, std::uint32_t& number) {
+bool decimalNumber(const std::string& text, std::uint32_t& number) {
     // from_chars takes digits only (no sign, no blanks) and refuses a value out of range; the whole
     // text must be read.
     std::uint32_t value = 0;
@@ -33,32 +28,57 @@ bool parameterFileNumber(const std::string& text, std::uint32_t& number) {
 
 namespace {
 
+bool isOptionName(const std::string& word);
+
 // Where option values come from: the remaining command-line arguments or the next words of the
-// parameter file. A value that is missing because the source ended leaves its variable unchanged.
+// parameter file. A value that is missing (the source ended, or an option name stands in its place)
+// ends the run, and so does a number value that is not one.
 class ValueSource {
 public:
     virtual ~ValueSource() = default;
-    virtual bool nextValue(std::string& value) = 0;
-    // Converts an option's number value; `option` names it in the parameter file's error.
-    virtual std::uint32_t toNumber(const std::string& option, const std::string& text) = 0;
+    // The next value of `option`.
+    std::string value(const std::string& option) {
+        std::string text;
+        if (!nextWord(text) || isOptionName(text)) {
+            printBanner();
+            fail("Missing value for " + option + "!\n\n");
+        }
+        return text;
+    }
+    // A number value of `option`: decimal digits only, at most 4294967295.
+    std::uint32_t number(const std::string& option, const std::string& text) {
+        std::uint32_t number = 0;
+        if (!decimalNumber(text, number)) {
+            printBanner();
+            fail(std::string(invalidNumberLabel()) + option + ": " + text + "\n\n");
+        }
+        return number;
+    }
+
+private:
+    virtual bool nextWord(std::string& word) = 0;
+    virtual const char* invalidNumberLabel() const = 0;
 };
 
 class CommandLine : public ValueSource {
 public:
     CommandLine(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
     bool nextOption(std::string& option) {
-        if (next_ >= argc_ || argv_[next_][0] != '-') return false;
+        if (next_ >= argc_) return false;
         option = argv_[next_++];
         return true;
     }
-    bool nextValue(std::string& value) override {
-        if (next_ >= argc_) return false;
-        value = argv_[next_++];
-        return true;
-    }
-    std::uint32_t toNumber(const std::string&, const std::string& text) override { return commandLineNumber(text); }
 
 private:
+    bool nextWord(std::string& word) override {
+        if (next_ >= argc_) return false;
+        word = argv_[next_];
+        // An option name is left for the error that follows; any other word is the value.
+        if (!isOptionName(word)) ++next_;
+        return true;
+    }
+    const char* invalidNumberLabel() const override { return "Invalid number on command line for "; }
+
     int argc_;
     const char* const* argv_;
     int next_ = 1;
@@ -73,17 +93,11 @@ public:
             if (option.size() >= 2 && option[0] == '-') return true;
         return false;
     }
-    bool nextValue(std::string& value) override { return words_.next(value); }
-    std::uint32_t toNumber(const std::string& option, const std::string& text) override {
-        std::uint32_t number = 0;
-        if (!parameterFileNumber(text, number)) {
-            printBanner();
-            fail("Invalid number in parameter file for " + option + ": " + text + "\n\n");
-        }
-        return number;
-    }
 
 private:
+    bool nextWord(std::string& word) override { return words_.next(word); }
+    const char* invalidNumberLabel() const override { return "Invalid number in parameter file for "; }
+
     FieldReader words_;
 };
 
@@ -91,26 +105,16 @@ using OptionAction = std::function<void(Options&, ValueSource&, const std::strin
 
 const std::map<std::string, OptionAction>& optionTable() {
     auto text = [](std::string Options::*field) {
-        return [field](Options& o, ValueSource& source, const std::string&) {
-            std::string value;
-            if (source.nextValue(value)) o.*field = value;
-        };
-    };
-    auto number = [](std::uint32_t Options::*field) {
-        return [field](Options& o, ValueSource& source, const std::string& option) {
-            std::string value;
-            if (source.nextValue(value)) o.*field = source.toNumber(option, value);
-        };
+        return [field](Options& o, ValueSource& source, const std::string& option) { o.*field = source.value(option); };
     };
     auto count = [](std::uint32_t n) {
         return [n](Options& o, ValueSource&, const std::string&) { o.pseudocontrolsPerTrio = n; };
     };
     auto info = [](bool father, bool mother) {
-        return [father, mother](Options& o, ValueSource& source, const std::string&) {
+        return [father, mother](Options& o, ValueSource& source, const std::string& option) {
+            o.infoFileName = source.value(option);
             if (father) o.infoFather = true;
             if (mother) o.infoMother = true;
-            std::string value;
-            if (source.nextValue(value)) o.infoFileName = value;
         };
     };
     static const std::map<std::string, OptionAction> table{
@@ -118,18 +122,21 @@ const std::map<std::string, OptionAction>& optionTable() {
         {"-o", text(&Options::outputFileName)},
         {"-log", text(&Options::logFileName)},
         {"-pro", text(&Options::probandFileName)},
+        // Both values must be there before either is read as a number.
         {"-snpnos",
-         [first = number(&Options::snpNumber1), second = number(&Options::snpNumber2)](Options& o, ValueSource& source,
-                                                                                       const std::string& option) {
-             first(o, source, option);
-             second(o, source, option);
+         [](Options& o, ValueSource& source, const std::string& option) {
+             const std::string first = source.value(option);
+             const std::string second = source.value(option);
+             o.snpNumber1 = source.number(option, first);
+             o.snpNumber2 = source.number(option, second);
          }},
         {"-snpnames",
-         [first = text(&Options::snpName1), second = text(&Options::snpName2)](Options& o, ValueSource& source,
-                                                                               const std::string& option) {
-             first(o, source, option);
-             second(o, source, option);
+         [](Options& o, ValueSource& source, const std::string& option) {
+             o.snpName1 = source.value(option);
+             o.snpName2 = source.value(option);
          }},
+        // The screen goes off the moment "-so" is read, not after the whole reading: the banner of a
+        // later slip is then already silent (the run-control tests pin this).
         {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen() = false; }},
         {"-pc1", count(1)},
         {"-pc3", count(3)},
@@ -141,17 +148,21 @@ const std::map<std::string, OptionAction>& optionTable() {
         {"-info-fa", info(true, false)},
         {"-info-ma", info(false, true)},
         {"-info-fama", info(true, true)},
-        {"-info-maxsnps", number(&Options::infoMaxSnps)},
+        {"-info-maxsnps",
+         [](Options& o, ValueSource& source, const std::string& option) {
+             o.infoMaxSnps = source.number(option, source.value(option));
+         }},
         {"-threads",
          [](Options& o, ValueSource& source, const std::string& option) {
              // Read the same strict way in both sources: a count of threads has no sensible default.
-             std::string value;
-             if (!source.nextValue(value)) return;
+             // More workers than there are slots for chunks would only wait.
+             const std::string value = source.value(option);
              std::uint32_t threads = 0;
-             if (!parameterFileNumber(value, threads) || threads == 0) {
+             if (!decimalNumber(value, threads) || threads < 1 || threads > kMostThreads) {
                  printBanner();
                  fail("Invalid value for " + option + ": " + value +
-                      " (the number of threads must be a whole number of at least 1)\n\n");
+                      " (the number of threads must be a whole number from 1 to " + toString(kMostThreads) +
+                      ")\n\n");
              }
              o.threads = threads;
          }},
@@ -159,9 +170,16 @@ const std::map<std::string, OptionAction>& optionTable() {
     return table;
 }
 
+bool isOptionName(const std::string& word) { return word == "-pf" || optionTable().count(word) != 0; }
+
 [[noreturn]] void unrecognised(const char* label, const std::string& option) {
     printBanner();
     fail(label + option + "\n\n");
+}
+
+[[noreturn]] void unexpected(const std::string& argument) {
+    printBanner();
+    fail("Unexpected command line argument: " + argument + "\n\n");
 }
 
 }  // namespace
@@ -179,6 +197,7 @@ Options readOptions(int argc, const char* const* argv) {
     if (argc >= 2 && std::string(argv[1]) == "-pf") {
         options.parameterFileMode = true;
         if (argc >= 3) options.parameterFileName = argv[2];
+        if (argc >= 4) unexpected(argv[3]);
         // A directory opens but holds no text; a NUL byte would cut names that the overwrite check
         // compares uncut. Neither is a parameter file.
         std::ifstream file;
@@ -197,11 +216,14 @@ Options readOptions(int argc, const char* const* argv) {
             found->second(options, words, option);
         }
     } else {
+        // Every argument is an option or a value: a stray word (an empty one, a note, an option typed
+        // with a dash that is not "-") ends the run instead of the reading.
         CommandLine arguments(argc, argv);
         while (arguments.nextOption(option)) {
             auto found = table.find(option);
-            if (found == table.end()) unrecognised("Unrecognised command line switch: ", option);
-            found->second(options, arguments, option);
+            if (found != table.end()) found->second(options, arguments, option);
+            else if (!option.empty() && option[0] == '-') unrecognised("Unrecognised command line switch: ", option);
+            else unexpected(option);
         }
     }
     return options;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/report.h"
 
 namespace trivexa {
@@ -104,17 +103,6 @@ void checkOptionCombination(const Options& options) {
     else if (!options.snpName2.empty() && options.snpNumber2 != 0)
         message = "\nCannot set SNPs for interaction using both numbers and names!\n";
     if (message) fail(message);
-}
-
-void describeInfoFile(const Options& options) {
-    if (options.infoFileName.empty()) return;
-    report("\nInfo file: ");
-    report(options.infoFileName);
-    report("\n");
-    report("          Column 1: family ID\n");
-    report("          Column 2: individual ID\n");
-    report("          Column 3: corresponding case ID\n");
-    report("          Column 4: pseudocontrol set ID\n");
 }
 
 }  // namespace trivexa

@@ -14,7 +14,4 @@ void echoParameters(const Options& options);
 // The checks of the option combination; a failing one ends the run with its message.
 void checkOptionCombination(const Options& options);
 
-// Describes the four leading columns of the info file when one is written.
-void describeInfoFile(const Options& options);
-
 }  // namespace trivexa

@@ -6,11 +6,23 @@
 
 namespace trivexa {
 
+namespace {
+const char* const kVersion = "v1.11";
+}  // namespace
+
 void printBanner() {
-    report("\nTrivexa: pseudocontrols from pedigree data v1.11\n");
+    report("\nTrivexa: pseudocontrols from pedigree data ");
+    report(kVersion);
+    report("\n");
     report("--------------------------------------------------\n");
     report("Copyright (C) 2026 the Trivexa authors, released under the MIT License\n");
     report("Trivexa Project, tools for family-based genetic association studies\n\n");
+}
+
+void printVersion() {
+    report("Trivexa ");
+    report(kVersion);
+    report("\n");
 }
 
 void printUsage() {

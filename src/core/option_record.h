@@ -46,6 +46,10 @@ inline bool infoHasGenotypeColumns(const Options& options) {
     return infoFileWanted(options) && (options.infoFather || options.infoMother);
 }
 
+// The largest "-threads" value: each worker holds about a megabyte of chunks, and more of them than
+// this would only wait for the writer.
+constexpr std::uint32_t kMostThreads = 1024;
+
 // The worker threads of the generation: the "-threads" value, or else the CPUs the process may run
 // on (its affinity mask, so that taskset and cluster allocations are respected); at least 1.
 std::uint32_t workerThreads(const Options& options);

@@ -1,36 +1,76 @@
 #include "core/pedigree.h"
 
+#include <algorithm>
+
 #include "core/report.h"
 
 namespace trivexa {
 
+PedigreeSubjects::const_iterator PedigreeSubjects::find(std::uint32_t number) const {
+    const std::uint32_t* found = std::lower_bound(
+        first_, first_ + count_, number,
+        [this](std::uint32_t record, std::uint32_t n) { return map_->record(record).number < n; });
+    if (found != first_ + count_ && map_->record(*found).number == number) return {found, map_};
+    return end();
+}
+
 Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
-    auto found = subjects.find(subjectNumber);
+    const auto found = subjects.find(subjectNumber);
     // The message names no subject (two texts back to back, the empty name between them); tests pin it.
     if (found == subjects.end()) fail("Error: subject  not found in pedigree!\n");
     return *found->second;
 }
 
-Pedigree& PedigreeMap::pedigreeFor(std::uint32_t number, const std::string& familyId) {
-    while (slots_.size() < number) slots_.emplace_back(0, std::string());
-    Pedigree& pedigree = slots_[number - 1];
-    if (pedigree.number == 0) {
-        pedigree.number = number;
-        pedigree.familyId = familyId;
-        ++size_;
-    }
-    return pedigree;
-}
-
-Subject& PedigreeMap::newSubject(std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
-                                 bool affected, const std::string& individualId) {
-    return subjects_.emplace_back(fatherNumber, motherNumber, sex, affected, individualId);
-}
-
-Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,
-                    const std::string& familyId) {
-    pedigrees.pedigreeFor(pedigreeNumber, familyId).subjects.put(subjectNumber, &subject);
+Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
+                                 std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
+                                 bool affected) {
+    if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
+    Place& place = places_[pedigreeNumber - 1];
+    if (place.familyId.empty()) place.familyId = familyId;
+    // The record's position is the position of its code in every block of the input .bed.
+    const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
+    recordPedigree_.push_back(pedigreeNumber);
+    Subject& subject = store_->push_back(Subject(subjectNumber, fatherNumber, motherNumber, sex, affected));
+    subject.recordIndex = recordIndex;
     return subject;
+}
+
+void PedigreeMap::groupSubjects() {
+    // Counting sort of the record indices by pedigree number, which keeps record order within a
+    // pedigree.
+    for (Place& place : places_) place.count = 0;
+    for (std::size_t record = 0; record < recordPedigree_.size(); ++record)
+        ++places_[recordPedigree_[record] - 1].count;
+    std::uint32_t first = 0;
+    for (Place& place : places_) {
+        place.first = first;
+        first += place.count;
+        place.count = 0;
+    }
+    entries_.assign(recordPedigree_.size(), 0);
+    for (std::uint32_t record = 0; record < recordPedigree_.size(); ++record) {
+        Place& place = places_[recordPedigree_[record] - 1];
+        entries_[place.first + place.count++] = record;
+    }
+
+    // Within a pedigree by subject number; records are usually numbered upwards, so the stretch is
+    // mostly in order already. Of equal numbers the last record (the last in record order) stays.
+    const auto number = [this](std::uint32_t record) { return (*store_)[record].number; };
+    const auto byNumber = [&number](std::uint32_t a, std::uint32_t b) { return number(a) < number(b); };
+    pedigrees_ = 0;
+    for (Place& place : places_) {
+        if (place.count == 0) continue;
+        ++pedigrees_;
+        std::uint32_t* begin = entries_.data() + place.first;
+        std::uint32_t* end = begin + place.count;
+        if (!std::is_sorted(begin, end, byNumber)) std::stable_sort(begin, end, byNumber);
+        std::uint32_t* kept = begin;
+        for (std::uint32_t* at = begin; at != end; ++at) {
+            if (at + 1 != end && number(at[1]) == number(*at)) continue;
+            *kept++ = *at;
+        }
+        place.count = std::uint32_t(kept - begin);
+    }
 }
 
 }  // namespace trivexa

@@ -1,96 +1,120 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/number_table.h"
 #include "core/subject.h"
-#include "core/trio.h"
+#include "core/text_store.h"
 
 namespace trivexa {
 
-// A family's subjects by subject number: (number, subject) entries in one array sorted by number, which
-// a family of a few subjects keeps in one small allocation instead of one node per subject.
+class PedigreeMap;
+
+// A family's subjects by ascending subject number, as (number, subject) pairs: a view into its map.
 class PedigreeSubjects {
 public:
     using value_type = std::pair<std::uint32_t, Subject*>;
-    using const_iterator = std::vector<value_type>::const_iterator;
 
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = PedigreeSubjects::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
 
-    const_iterator find(std::uint32_t number) const {
-        const auto found = lowerBound(number);
-        return found != entries_.end() && found->first == number ? found : entries_.end();
-    }
+        // What `->` gives: the pair, held by value.
+        struct Arrow {
+            value_type pair;
+            const value_type* operator->() const { return &pair; }
+        };
 
-    // Stores `subject` under `number`, replacing any subject stored there.
-    void put(std::uint32_t number, Subject* subject) {
-        // The usual family, father, mother and child, fills its first allocation.
-        if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 3 : 2 * entries_.size());
-        // Records usually number their subjects upwards: the entry goes to the end then.
-        if (entries_.empty() || entries_.back().first < number) {
-            entries_.emplace_back(number, subject);
-            return;
+        const_iterator() = default;
+        const_iterator(const std::uint32_t* at, const PedigreeMap* map) : at_(at), map_(map) {}
+        value_type operator*() const;
+        Arrow operator->() const { return {**this}; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
         }
-        const auto found = lowerBound(number);
-        if (found != entries_.end() && found->first == number) found->second = subject;
-        else entries_.emplace(found, number, subject);
-    }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        friend class PedigreeSubjects;
+        const std::uint32_t* at_ = nullptr;
+        const PedigreeMap* map_ = nullptr;
+    };
+
+    PedigreeSubjects() = default;
+    PedigreeSubjects(const std::uint32_t* first, std::size_t count, const PedigreeMap* map)
+        : first_(first), count_(count), map_(map) {}
+
+    const_iterator begin() const { return {first_, map_}; }
+    const_iterator end() const { return {first_ + count_, map_}; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The entry with this subject number, or end().
+    const_iterator find(std::uint32_t number) const;
 
 private:
-    std::vector<value_type>::iterator lowerBound(std::uint32_t number) {
-        return std::lower_bound(entries_.begin(), entries_.end(), number,
-                                [](const value_type& entry, std::uint32_t n) { return entry.first < n; });
-    }
-    const_iterator lowerBound(std::uint32_t number) const {
-        return std::lower_bound(entries_.begin(), entries_.end(), number,
-                                [](const value_type& entry, std::uint32_t n) { return entry.first < n; });
-    }
-
-    std::vector<value_type> entries_;
+    const std::uint32_t* first_ = nullptr;  // record indices, by ascending subject number
+    std::size_t count_ = 0;
+    const PedigreeMap* map_ = nullptr;
 };
 
-// One family of the family file: its subjects by subject number.
-class Pedigree {
-public:
-    Pedigree(std::uint32_t number, std::string familyId) : number(number), familyId(std::move(familyId)) {}
+// One family of the family file: its number, its family ID and its subjects by subject number.
+struct Pedigree {
+    std::uint32_t number = 0;
+    std::string_view familyId;  // as given to the map
+    // Iterated by ascending subject number. A later record with the same key replaced the entry.
+    PedigreeSubjects subjects;
 
     // The subject with this number; a number the pedigree does not hold is a fatal error.
     Subject& getSubject(std::uint32_t subjectNumber) const;
-
-    std::uint32_t number;
-    std::string familyId;
-    // Iterated by ascending subject number. A later record with the same key replaces the entry.
-    PedigreeSubjects subjects;
 };
 
-// The pedigrees by pedigree number, walked by ascending number, and the subjects they hold. Pedigree
-// numbers are dense (1, 2, ... in order of first mention), so a pedigree stands at place number - 1 of
-// one array; a number given only to a family of the proband file leaves its place empty. Every subject
-// ever added lives as long as the map, the replaced ones included (the family-file subject list still
-// refers to them); family-file subjects are made in blocks, not one allocation each.
+// The family-file subjects, one per record in record order (the order of the codes in every block of
+// the input .bed), and the pedigrees that hold them by pedigree number, walked by ascending number.
+//
+// A study of a million families has millions of records, so nothing here is allocated per record or
+// per family: the subjects are made in blocks, and each record leaves its pedigree number in an array
+// beside them. Once the records are added,
+// groupSubjects() sorts the record indices by pedigree and subject number into one array, of which
+// each pedigree holds a stretch; for a family of the usual layout that is a count and a copy. Pedigree
+// numbers are dense (1, 2, ... in order of first mention), so a pedigree stands at place number - 1; a
+// number given only to a family of the proband file leaves its place empty.
+//
+// The subjects stay where they are made until the map goes (blocks never move when the store grows):
+// the trios point at them. A subject that a later record replaced in its pedigree stays in record
+// order.
 class PedigreeMap {
 public:
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
-        using value_type = std::pair<std::uint32_t, const Pedigree&>;
+        using value_type = std::pair<std::uint32_t, Pedigree>;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = value_type;
 
         const_iterator() = default;
-        const_iterator(const std::deque<Pedigree>* slots, std::size_t index) : slots_(slots), index_(index) { skip(); }
-        value_type operator*() const { return {(*slots_)[index_].number, (*slots_)[index_]}; }
+        const_iterator(const PedigreeMap* map, std::size_t index) : map_(map), index_(index) { skip(); }
+        value_type operator*() const {
+            const Pedigree pedigree = map_->pedigreeAt(index_);
+            return {pedigree.number, pedigree};
+        }
         const_iterator& operator++() {
             ++index_;
             skip();
@@ -105,47 +129,69 @@ public:
 
     private:
         void skip() {
-            while (index_ < slots_->size() && (*slots_)[index_].number == 0) ++index_;
+            while (index_ < map_->places_.size() && map_->places_[index_].count == 0) ++index_;
         }
-        const std::deque<Pedigree>* slots_ = nullptr;
+        const PedigreeMap* map_ = nullptr;
         std::size_t index_ = 0;
     };
 
-    PedigreeMap() = default;
+    PedigreeMap() : store_(std::make_unique<Store>()) {}
     PedigreeMap(const PedigreeMap&) = delete;
     PedigreeMap& operator=(const PedigreeMap&) = delete;
     PedigreeMap(PedigreeMap&&) = default;
     PedigreeMap& operator=(PedigreeMap&&) = default;
 
-    const_iterator begin() const { return const_iterator(&slots_, 0); }
-    const_iterator end() const { return const_iterator(&slots_, slots_.size()); }
-    // The number of pedigrees.
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    // The pedigree with this number, or null.
-    const Pedigree* find(std::uint32_t number) const {
-        return number != 0 && number <= slots_.size() && slots_[number - 1].number != 0 ? &slots_[number - 1] : nullptr;
+    // Makes the subject of the next record (the record index is its place in record order) and puts it
+    // into pedigree `pedigreeNumber` under `subjectNumber`; the pedigree is made with `familyId` by its
+    // first record, a text that must last as long as the map (the numbering keeps the family IDs for
+    // the run). Takes effect in the pedigrees at the next groupSubjects().
+    Subject& addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
+                        std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex, bool affected);
+    // Puts every subject added so far into its pedigree, by ascending subject number; of the records
+    // with the same subject number in a pedigree the last one stays.
+    void groupSubjects();
+
+    // The pedigrees, as of the last groupSubjects().
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, places_.size()); }
+    std::size_t size() const { return pedigrees_; }
+    bool empty() const { return pedigrees_ == 0; }
+    // The pedigree with this number, or nothing.
+    std::optional<Pedigree> find(std::uint32_t number) const {
+        if (number == 0 || number > places_.size() || places_[number - 1].count == 0) return std::nullopt;
+        return pedigreeAt(number - 1);
     }
 
-    // Pedigree `number`, created (with `familyId`) on first use.
-    Pedigree& pedigreeFor(std::uint32_t number, const std::string& familyId);
-
-    // A new family-file subject.
-    Subject& newSubject(std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex, bool affected,
-                        const std::string& individualId);
+    // The subjects in record order.
+    std::size_t recordCount() const { return recordPedigree_.size(); }
+    Subject& record(std::size_t index) const { return (*store_)[index]; }
 
 private:
-    // Deques, because a deque never moves its elements when it grows at its end: the trios refer to
-    // the pedigrees' family IDs and to subjects, and the subject list and the pedigrees' entries point
-    // at subjects, all taken while these still grow.
-    std::deque<Pedigree> slots_;
-    std::size_t size_ = 0;
-    std::deque<Subject> subjects_;
+    // Where the subjects live, in record order; behind a pointer, since a const map still hands out its
+    // subjects.
+    using Store = BlockArray<Subject>;
+    struct Place {
+        std::string_view familyId;
+        std::uint32_t first = 0;  // of its record indices in entries_
+        std::uint32_t count = 0;  // 0: no pedigree has this number
+    };
+
+    Pedigree pedigreeAt(std::size_t index) const {
+        const Place& place = places_[index];
+        return {std::uint32_t(index + 1), place.familyId,
+                PedigreeSubjects(entries_.data() + place.first, place.count, this)};
+    }
+
+    std::unique_ptr<Store> store_;
+    BlockArray<std::uint32_t> recordPedigree_;  // by record index
+    std::vector<Place> places_;                 // by pedigree number - 1
+    std::vector<std::uint32_t> entries_;        // record indices grouped by pedigree
+    std::size_t pedigrees_ = 0;
 };
 
-// Puts `subject` (one of the map's subjects) into pedigree `pedigreeNumber`, creating that pedigree (with
-// `familyId`) on first use; replaces any subject stored there under `subjectNumber`. Returns the subject.
-Subject& addSubject(PedigreeMap& pedigrees, std::uint32_t subjectNumber, Subject& subject, std::uint32_t pedigreeNumber,
-                    const std::string& familyId);
+inline PedigreeSubjects::value_type PedigreeSubjects::const_iterator::operator*() const {
+    Subject& subject = map_->record(*at_);
+    return {subject.number, &subject};
+}
 
 }  // namespace trivexa

@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "core/numbering.h"
 #include "core/option_record.h"
 #include "core/pedigree.h"
 #include "core/snp_ranges.h"
@@ -32,28 +32,16 @@ public:
     std::uint32_t interactionSnp2 = 0;
     // The SNPs on chromosome X (only with "-chrx"), by number.
     SnpRanges chromosomeXSnps;
-    AlleleNames alleleNames;
     std::ifstream bedInput;  // binary, standing after the header
-    // The numbering tables, released by trio finding once the proband warnings are printed.
-    NumberTable subjectNumbers;
-    NumberTable pedigreeNumbers;
+    // The pedigree and subject numbers. Trio finding releases the look-up tables once the proband
+    // warnings are printed, and the rest once the cases' individual IDs are taken; the texts stay.
+    Numbering numbering;
     PedigreeMap pedigrees;
-    std::vector<Subject*> subjectList;  // family-file order, not owning
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
 
     // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only keeps its
     // working values in them: the genotypes of the SNP at hand and the info file's genotype lists.
     TrioList trioList;
 };
-
-// The key of a subject in the numbering table: family ID, "-", individual ID. Built into `key`, so that a
-// reader can reuse one text for the keys of millions of records; returns `key`.
-inline std::string& buildSubjectKey(std::string& key, std::string_view familyId, std::string_view individualId) {
-    return key.assign(familyId).append(1, '-').append(individualId);
-}
-inline std::string subjectKey(std::string_view familyId, std::string_view individualId) {
-    std::string key;
-    return buildSubjectKey(key, familyId, individualId);
-}
 
 }  // namespace trivexa

@@ -1,32 +1,73 @@
 #include "core/report.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
+#include <thread>
+
+#include "core/output_file.h"
 
 namespace trivexa {
 
+namespace {
+std::mutex& outputMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+}  // namespace
+
 OutputState& outputState() {
-    static OutputState state;
-    return state;
+    static auto* state = new OutputState;
+    return *state;
 }
 
+std::unique_lock<std::mutex> lockOutput() { return std::unique_lock(outputMutex()); }
+
 void resetOutputState() {
+    const auto lock = lockOutput();
     OutputState& state = outputState();
     state.showOnScreen = true;
     if (state.log.is_open()) state.log.close();
     state.log.clear();
     state.openOutputs.clear();
     state.endRun = nullptr;
+    state.ending = false;
+}
+
+bool openLog(const std::string& name) {
+    const auto lock = lockOutput();
+    outputState().log.open(name, std::ios::out | std::ios::trunc);
+    return outputState().log.is_open();
+}
+
+bool closeLog() {
+    const auto lock = lockOutput();
+    OutputState& state = outputState();
+    state.ending = true;
+    if (!state.log.is_open()) return true;
+    state.log.flush();
+    const bool written = !state.log.fail();
+    state.log.close();
+    return written && !state.log.fail();
 }
 
 void exitWithError() {
     OutputState& state = outputState();
-    for (std::ostream* out : state.openOutputs) out->flush();
-    state.log.flush();
-    std::cout.flush();
-    std::cerr.flush();
+    {
+        const auto lock = lockOutput();
+        state.ending = true;
+        removeTemporaryFiles();
+        for (std::ostream* out : state.openOutputs) out->flush();
+        state.log.flush();
+        std::cout.flush();
+        std::cerr.flush();
+    }
     if (state.endRun) state.endRun();
     std::exit(1);
 }
@@ -34,6 +75,34 @@ void exitWithError() {
 void fail(const std::string& message) {
     reportError(message);
     exitWithError();
+}
+
+void fail(const char* message) {
+    reportError(message);
+    exitWithError();
+}
+
+bool reportInterruption(int signal) {
+    char message[64];
+    std::snprintf(message, sizeof message, "\nRun interrupted by signal %d!\n", signal);
+    // The main thread holds the lock only while it writes; a screen that blocks (a pipe nobody reads)
+    // must not keep the run from ending, so after a while the message goes to the error stream alone.
+    std::unique_lock lock(outputMutex(), std::defer_lock);
+    for (int tries = 0; tries < 200 && !lock.try_lock(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (lock.owns_lock()) {
+        OutputState& state = outputState();
+        if (state.ending) return false;
+        state.ending = true;
+        std::cerr << message;
+        std::cerr.flush();
+        state.log << message;
+        state.log.flush();
+        lock.release();
+    } else if (::write(STDERR_FILENO, message, std::strlen(message)) < 0) {
+        // Nothing more can be done about an error stream that cannot be written.
+    }
+    removeTemporaryFilesForGood();
+    return true;
 }
 
 std::string formatFloat(double number) {
@@ -48,19 +117,31 @@ std::string toString(std::uint32_t number) { return std::to_string(number); }
 namespace {
 // A message is written piece by piece; the piece that ends a line ends the message. Both destinations
 // are flushed there, so that a run that is killed leaves a log and a screen that show how far it got.
-bool endsMessage(const std::string& text) { return !text.empty() && text.back() == '\n'; }
-}  // namespace
+bool endsMessage(const char* text, std::size_t size) { return size > 0 && text[size - 1] == '\n'; }
 
-void report(const std::string& text) {
-    const bool end = endsMessage(text);
-    if (showOnScreen()) {
-        std::cout << text;
+void writeNormal(const char* text, std::size_t size) {
+    const bool end = endsMessage(text, size);
+    const auto lock = lockOutput();
+    OutputState& state = outputState();
+    if (state.showOnScreen) {
+        std::cout.write(text, std::streamsize(size));
         if (end) std::cout.flush();
     }
-    logStream() << text;
-    if (end) logStream().flush();
+    state.log.write(text, std::streamsize(size));
+    if (end) state.log.flush();
 }
-void report(const char* text) { report(std::string(text)); }
+
+void writeError(const char* text, std::size_t size) {
+    const auto lock = lockOutput();
+    OutputState& state = outputState();
+    std::cerr.write(text, std::streamsize(size));
+    state.log.write(text, std::streamsize(size));
+    if (endsMessage(text, size)) state.log.flush();
+}
+}  // namespace
+
+void report(const std::string& text) { writeNormal(text.data(), text.size()); }
+void report(const char* text) { writeNormal(text, std::strlen(text)); }
 void report(std::uint32_t number) { report(toString(number)); }
 void report(double number) { report(formatFloat(number)); }
 
@@ -74,10 +155,7 @@ void reportCount(const char* label, std::uint32_t count, double percent) {
     report("%)");
 }
 
-void reportError(const std::string& text) {
-    std::cerr << text;
-    logStream() << text;
-    if (endsMessage(text)) logStream().flush();
-}
+void reportError(const std::string& text) { writeError(text.data(), text.size()); }
+void reportError(const char* text) { writeError(text, std::strlen(text)); }
 
 }  // namespace trivexa

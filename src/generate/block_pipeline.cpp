@@ -33,11 +33,8 @@ class PipelineRun {
 public:
     PipelineRun(const BlockPipeline& pipeline, std::streambuf& in, std::ostream& out, std::uint64_t blocks)
         : p_(pipeline), in_(in), out_(out), blocks_(blocks),
-          blocksPerChunk_(std::max<std::size_t>(
-              1, pipeline.chunkBytes / std::max(pipeline.inputBlockSize, pipeline.outputBlockSize))),
-          chunks_((blocks + blocksPerChunk_ - 1) / blocksPerChunk_),
-          workers_(
-              unsigned(std::max<std::uint64_t>(1, std::min<std::uint64_t>({pipeline.threads, chunks_, kMostWorkers})))),
+          blocksPerChunk_(pipeline.blocksPerChunkOf()), chunks_(pipeline.chunksOf(blocks)),
+          workers_(unsigned(std::min<std::uint64_t>({pipeline.threads, chunks_, kMostWorkers}))),
           slots_(std::min<std::uint64_t>(pipeline.slots != 0 ? pipeline.slots : std::uint64_t(workers_) + 2, chunks_)),
           ring_(slots_), lastChunk_(chunks_) {}
 

@@ -22,6 +22,7 @@ struct BlockPipeline {
     // Bytes that the transform may read past the end of an input block (their contents do not
     // matter).
     std::size_t inputSlack = 0;
+    // Worker threads; 0: none, the calling thread makes each chunk itself before writing it.
     unsigned threads = 1;
     std::size_t chunkBytes = kDefaultChunkBytes;
     // Chunks that exist at a time; 0 gives the tool's number, one per worker and two more (one being
@@ -44,6 +45,16 @@ struct BlockPipeline {
         // The output stream was in a failed state after a chunk was written; the run stopped there.
         bool writeFailed = false;
     };
+
+    // The chunks that `blocks` blocks make.
+    std::uint64_t chunksOf(std::uint64_t blocks) const {
+        const std::uint64_t blocksPerChunk = blocksPerChunkOf();
+        return (blocks + blocksPerChunk - 1) / blocksPerChunk;
+    }
+    std::size_t blocksPerChunkOf() const {
+        const std::size_t largest = inputBlockSize > outputBlockSize ? inputBlockSize : outputBlockSize;
+        return largest == 0 || chunkBytes <= largest ? 1 : chunkBytes / largest;
+    }
 
     // Reads up to `blocks` blocks from `in` and writes their output blocks to `out`. An exception
     // thrown by the transform, by afterChunk or by an allocation on any thread stops the run and is

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "core/bed_format.h"
-#include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "generate/bed_writer.h"
@@ -32,21 +30,45 @@ namespace {
 // The input .bed ended before a block that is needed.
 [[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
 
-// Collects the info genotypes of one block: the codes of every trio's members and, from the trio's table
-// at this SNP, its pseudocontrols' codes, as the kernel writes them.
-void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& records, const RuleTables& tables,
-                      bool chromosomeX, const unsigned char* block) {
-    unsigned char pseudocontrolCodes[8];
-    const std::size_t pseudocontrols = tables.codesPerTrio() - 1;
-    for (std::size_t t = 0; t < trios.size(); ++t) {
-        const TrioCodes codes{codeAt(block, records[t].father), codeAt(block, records[t].mother),
-                              codeAt(block, records[t].child)};
-        const OneSnpTable& table = tables[chromosomeX ? records[t].xRule : Inheritance::Autosomal];
-        const unsigned word = table.words[tripleIndex(codes.father, codes.mother, codes.child)];
-        for (std::size_t k = 0; k < pseudocontrols; ++k)
-            pseudocontrolCodes[k] = static_cast<unsigned char>(codesIn(word, unsigned(k + 1), 1));
-        collectInfoCodes(trios[t], codes, {pseudocontrolCodes, pseudocontrols});
+// The rows of a trio's pseudocontrols for the info file, from its father's, mother's and case's rows,
+// by the run's tables: the codes that the kernel writes to the .bed. At a chromosome X SNP (SNP k from 0
+// is on X when `chromosomeX` holds k + 1) the trio's table of X, chosen by its case's sex.
+InfoFile::PseudocontrolRows pseudocontrolRowsOf(const RuleTables& tables, const SnpRanges& chromosomeX,
+                                                std::uint32_t snps) {
+    // Per byte of a row, which of its four SNPs are on X.
+    std::vector<unsigned char> onX;
+    if (!chromosomeX.empty()) {
+        onX.assign(bedBlockSize(snps), 0);
+        for (std::uint32_t snp = 0; snp < snps; ++snp)
+            if (chromosomeX.contains(snp + 1)) onX[snp >> 2] |= static_cast<unsigned char>(1u << (snp & 3u));
     }
+    return [tables, onX](const Trio& trio, const unsigned char* father, const unsigned char* mother,
+                         const unsigned char* child, std::uint32_t snps, unsigned char* const* rows) {
+        const unsigned pseudocontrols = tables.codesPerTrio() - 1;
+        const OneSnpTable& autosomal = tables[Inheritance::Autosomal];
+        const OneSnpTable& x = tables[inheritanceOf(true, trio.child->sex)];
+        for (std::size_t byte = 0; byte < bedBlockSize(snps); ++byte) {
+            std::uint64_t out[8] = {};
+            for (unsigned j = 0; j < 4; ++j) {
+                const OneSnpTable& table = !onX.empty() && (onX[byte] >> j & 1u) ? x : autosomal;
+                const std::uint64_t word = table.words[tripleIndex(unsigned(codesIn(father[byte], j, 1)),
+                                                                   unsigned(codesIn(mother[byte], j, 1)),
+                                                                   unsigned(codesIn(child[byte], j, 1)))];
+                for (unsigned k = 0; k < pseudocontrols; ++k) out[k] |= placeCodes(codesIn(word, k + 1, 1), j);
+            }
+            for (unsigned k = 0; k < pseudocontrols; ++k) rows[k][byte] = static_cast<unsigned char>(out[k]);
+        }
+    };
+}
+
+// The workers that pay off for a run of `chunks` chunks, at most `threads`. Each worker brings chunk
+// buffers of its own, which cost more to set up than the work of a chunk or two that it would share (a
+// run of many families and few SNPs has few large chunks: 1,000,000 trios x 10 SNPs are 10 chunks,
+// done in 32 ms by the calling thread alone, 39 ms by two workers, 41 ms by ten), so a run gets a
+// worker for every kChunksPerWorker chunks, and none below that. The output does not depend on it.
+unsigned usefulWorkers(unsigned threads, std::uint64_t chunks) {
+    constexpr std::uint64_t kChunksPerWorker = 4;
+    return unsigned(std::min<std::uint64_t>(threads, chunks / kChunksPerWorker));
 }
 
 // The driver of a single-SNP run: worker threads turn chunks of whole input blocks into output blocks
@@ -54,13 +76,15 @@ void collectBlockInfo(std::vector<Trio>& trios, const std::vector<TrioRecords>& 
 // input ends the run after the output of every complete block before the first incomplete one. The
 // info genotypes are collected in SNP order as each chunk is written. Each SNP takes the autosomal
 // table or, on chromosome X, every trio its table of X.
-void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
-    const std::size_t blockSize = bedBlockSize(data.subjectList.size());
+void singleSnpRun(PedigreeData& data, OutputFile& bedFile, InfoFile& info, ProgressLine& progress) {
+    std::ostream& bedOutput = bedFile.stream();
+    const std::size_t blockSize = bedBlockSize(data.pedigrees.recordCount());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
     if (blockSize == 0) return;
 
-    std::vector<Trio>& trios = data.trioList.trios;
-    const bool collectInfo = infoHasGenotypeColumns(data.options);
+    Trios& trios = data.trioList.trios;
+    const bool collectInfo = info.collects();
+    if (collectInfo) info.beginCollection(trios, data.numberOfSnps, false);
     const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
     const SnpRanges& chromosomeX = data.chromosomeXSnps;
 
@@ -72,12 +96,11 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
                            inheritanceOf(true, trio.child->sex)});
     const OneSnpKernel kernel(tables, records, blockSize, !chromosomeX.empty());
 
-    ProgressLine progress(data.numberOfSnps);
     BlockPipeline pipeline;
     pipeline.inputBlockSize = blockSize;
     pipeline.outputBlockSize = kernel.outputBlockSize();
     pipeline.inputSlack = OneSnpKernel::kInputSlack;
-    pipeline.threads = workerThreads(data.options);
+    pipeline.threads = usefulWorkers(workerThreads(data.options), pipeline.chunksOf(data.numberOfSnps));
     pipeline.scratchSize = kernel.scratchSize();
     // Block `index` (from 0) is SNP number index + 1.
     pipeline.transform = [&kernel, &chromosomeX](std::uint64_t index, const unsigned char* block, unsigned char* out,
@@ -85,18 +108,14 @@ void singleSnpRun(PedigreeData& data, std::ostream& bedOutput) {
         kernel.run(block, out, scratch, chromosomeX.contains(std::uint32_t(index + 1)));
     };
     pipeline.afterChunk = [&](const unsigned char* blocks, std::size_t count, std::uint64_t written) {
-        if (collectInfo)
-            for (std::size_t b = 0; b < count; ++b) {
-                const std::uint64_t snp = written - count + b + 1;
-                collectBlockInfo(trios, records, tables, chromosomeX.contains(std::uint32_t(snp)),
-                                 blocks + b * blockSize);
-            }
+        if (collectInfo) info.collectMembers(blocks, count, blockSize, std::uint32_t(written - count));
         progress.update(written);
     };
     const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
-    progress.erase();
-    // A failed write is reported when the file is closed.
-    if (!result.writeFailed && result.blocksWritten < data.numberOfSnps) bedReadError();
+    // A write that fails (a full disk) stops the run at the chunk where it happened, not after the
+    // whole input has been read.
+    if (result.writeFailed) bedFile.failWrite();
+    if (result.blocksWritten < data.numberOfSnps) bedReadError();
 }
 
 // Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.
@@ -153,17 +172,24 @@ std::array<std::vector<unsigned char>, 2> readInteractionBlocks(PedigreeData& da
 
 // The driver of an interaction run: the two output blocks from the two input blocks, trio by trio
 // through the interaction rule. The second block is built beside the first and written after it.
-void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
-    const std::size_t blockSize = bedBlockSize(data.subjectList.size());
+void interactionRun(PedigreeData& data, std::ostream& bedOutput, InfoFile& info) {
+    const std::size_t blockSize = bedBlockSize(data.pedigrees.recordCount());
     // Without subjects there is nothing to read and no trio.
     if (blockSize == 0) return;
     const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(data, blockSize);
-    const bool collectInfo = infoHasGenotypeColumns(data.options);
+    const bool collectInfo = info.collects();
     // The blocks' SNPs in file order, each on chromosome X or not.
     const bool firstOnX = data.chromosomeXSnps.contains(std::min(data.interactionSnp1, data.interactionSnp2));
     const bool secondOnX = data.chromosomeXSnps.contains(std::max(data.interactionSnp1, data.interactionSnp2));
 
-    std::vector<Trio>& trios = data.trioList.trios;
+    Trios& trios = data.trioList.trios;
+    // The info file keeps every individual's codes of the two SNPs: the pair of the SNP met first in the
+    // file, then the other.
+    if (collectInfo) {
+        info.beginCollection(trios, 2, true);
+        info.collectMembers(blocks[0].data(), 1, blockSize, 0);
+        info.collectMembers(blocks[1].data(), 1, blockSize, 1);
+    }
     std::ostringstream secondBlock;
     BedWriter first(bedOutput);
     BedWriter second(secondBlock);
@@ -171,27 +197,21 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
         return TrioCodes{codeAt(block.data(), trio.father->recordIndex), codeAt(block.data(), trio.mother->recordIndex),
                          codeAt(block.data(), trio.child->recordIndex)};
     };
-    for (Trio& trio : trios) {
-        const TrioCodes codes1 = codesAt(blocks[0], trio);
-        const TrioCodes codes2 = codesAt(blocks[1], trio);
-        const TwoSnpPseudocontrols pseudocontrols =
-            twoSnpPseudocontrols(codes1, codes2, data.options.cepg, inheritanceOf(firstOnX, trio.child->sex),
-                                 inheritanceOf(secondOnX, trio.child->sex));
+    for (std::size_t t = 0; t < trios.size(); ++t) {
+        const TrioCodes codes1 = codesAt(blocks[0], trios[t]);
+        const TrioCodes codes2 = codesAt(blocks[1], trios[t]);
+        const std::int32_t sex = trios[t].child->sex;
+        const TwoSnpPseudocontrols pseudocontrols = twoSnpPseudocontrols(
+            codes1, codes2, data.options.cepg, inheritanceOf(firstOnX, sex), inheritanceOf(secondOnX, sex));
         first.appendCode(codes1.child);
         second.appendCode(codes2.child);
         for (std::size_t k = 0; k < pseudocontrols.count; ++k) {
             first.appendCode(pseudocontrols.pairs[k].first);
             second.appendCode(pseudocontrols.pairs[k].second);
-        }
-        if (collectInfo) {
-            // The pair of the SNP met first in the file, then the other.
-            std::array<unsigned char, 31> codes;
-            for (std::size_t k = 0; k < pseudocontrols.count; ++k)
-                codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].first);
-            collectInfoCodes(trio, codes1, {codes.data(), pseudocontrols.count});
-            for (std::size_t k = 0; k < pseudocontrols.count; ++k)
-                codes[k] = static_cast<unsigned char>(pseudocontrols.pairs[k].second);
-            collectInfoCodes(trio, codes2, {codes.data(), pseudocontrols.count});
+            if (collectInfo) {
+                info.collect(t, InfoFile::kFirstPseudocontrol + unsigned(k), 0, pseudocontrols.pairs[k].first);
+                info.collect(t, InfoFile::kFirstPseudocontrol + unsigned(k), 1, pseudocontrols.pairs[k].second);
+            }
         }
     }
     first.endBlock();
@@ -202,30 +222,40 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput) {
 
 }  // namespace
 
-void createPseudocontrols(PedigreeData& data) {
-    const OutputFileSet names = outputFileSet(data.options.outputFileName);
+void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& info) {
+    std::ofstream& famOutput = outputs.family().stream();
+    writeFamilyRecords(data.trioList.trios, famOutput);
+    outputs.family().close();
 
-    std::ofstream famOutput;
-    createOutputFile(famOutput, names.familyFileName, false);
-    for (const Trio& trio : data.trioList.trios) writeFamilyRecords(trio, famOutput);
-    closeOutputFile(famOutput, names.familyFileName);
-
-    std::ofstream bedOutput;
-    createOutputFile(bedOutput, names.genotypeFileName, true);
+    // One progress line for the SNP loop and the info file.
+    ProgressLine progress(data.numberOfSnps);
+    std::ofstream& bedOutput = outputs.genotypes().stream();
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
-    if (interactionMode(data.options)) interactionRun(data, bedOutput);
-    else singleSnpRun(data, bedOutput);
-    closeOutputFile(bedOutput, names.genotypeFileName);
+    const bool interaction = interactionMode(data.options);
+    if (interaction) interactionRun(data, bedOutput, info);
+    else singleSnpRun(data, outputs.genotypes(), info, progress);
+    outputs.genotypes().close();
 
-    // The info file names the k-th genotype pair after SNP k; in an interaction run the pairs are the
-    // two chosen SNPs in file order.
-    if (infoFileWanted(data.options))
-        writeInfoFile(data.trioList,
-                      interactionMode(data.options)
-                          ? interactionAlleleNames(data.alleleNames, data.interactionSnp1, data.interactionSnp2)
-                          : data.alleleNames,
-                      data.options);
+    if (infoFileWanted(data.options)) {
+        // A single-SNP run's pseudocontrols get the codes of the .bed, by the same table.
+        const Trios& trios = data.trioList.trios;
+        InfoFile::Writing writing;
+        // A few workers already make the text faster than it is written; more would only hold more
+        // groups of text in memory.
+        writing.threads = std::min<std::uint32_t>(workerThreads(data.options), 8);
+        if (!interaction)
+            writing.pseudocontrolRows =
+                pseudocontrolRowsOf(RuleTables(data.options.pseudocontrolsPerTrio, data.options.cepg),
+                                    data.chromosomeXSnps, data.numberOfSnps);
+        progress.startPhase(trios.size(), {"Info file: ", "trio", "trios"});
+        writing.progress = [&progress](std::uint64_t written) { progress.update(written); };
+        const bool written = info.write(outputs.info().stream(), trios, writing);
+        progress.erase();
+        if (!written) outputs.info().failWrite();
+        outputs.info().close();
+    }
+    progress.erase();
     reportCounts(data.trioList);
 }
 

@@ -82,10 +82,10 @@ OneSnpKernel::OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecor
         xPairWords_.reserve(9 * 4096);
         for (const Inheritance a : kXRules)
             for (const Inheritance b : kXRules) appendPairWords(xPairWords_, tables[a], tables[b]);
-        xOffsets_.reserve(trios.size() / 2);
+        xPairTables_.reserve(trios.size() / 2);
         for (std::size_t pair = 0; pair < trios.size() / 2; ++pair)
-            xOffsets_.push_back(
-                std::uint16_t(4096 * (3 * xRulePlace(trios[2 * pair].xRule) + xRulePlace(trios[2 * pair + 1].xRule))));
+            xPairTables_.push_back(xPairWords_.data() + 4096 * (3 * xRulePlace(trios[2 * pair].xRule) +
+                                                                xRulePlace(trios[2 * pair + 1].xRule)));
     }
 
     for (std::size_t pair = 0; pair < trios.size() / 2; ++pair) {
@@ -107,29 +107,36 @@ OneSnpKernel::OneSnpKernel(const RuleTables& tables, const std::vector<TrioRecor
 
 template <class Word, bool kChromosomeX>
 void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const {
-    // The word of pair `pair` whose six codes are the field `index`: from the autosomal pair table, or at
-    // an X SNP from the pair's own X pair table.
-    const std::uint32_t* words = kChromosomeX ? xPairWords_.data() : pairWords_.data();
-    const std::uint16_t* offsets = xOffsets_.data();
-    const auto wordOf = [=](std::uint32_t pair, std::uint64_t index) {
-        if constexpr (kChromosomeX) return Word(words[offsets[pair] + index]);
+    // The word of a pair whose six codes are the field `index`: from the autosomal pair table, or at an
+    // X SNP from the pair's own X pair table, whose address the pair keeps; `tables` points at the
+    // addresses of a run of pairs (X SNPs only: it is never moved or read otherwise) and `k` picks one.
+    const std::uint32_t* words = pairWords_.data();
+    const std::uint32_t* const* pairTables = xPairTables_.data();
+    const auto wordAt = [=]([[maybe_unused]] const std::uint32_t* const* tables, [[maybe_unused]] std::size_t k,
+                            std::uint64_t index) {
+        if constexpr (kChromosomeX) return Word(tables[k][index]);
         else return Word(words[index]);
+    };
+    const auto wordOf = [=](std::uint32_t pair, std::uint64_t index) { return wordAt(pairTables, pair, index); };
+    const auto advance = []([[maybe_unused]] const std::uint32_t* const*& tables, [[maybe_unused]] std::size_t pairs) {
+        if constexpr (kChromosomeX) tables += pairs;
     };
     for (const Run& run : runs_) {
         unsigned char* o = out + std::size_t(run.firstPair) * sizeof(Word);
-        std::uint32_t pair = run.firstPair;
+        const std::uint32_t* const* tables = pairTables;
+        advance(tables, run.firstPair);
         std::uint64_t position = run.position;
-        std::uint32_t left = run.pairs;
+        std::size_t left = run.pairs;
         // Four pairs are 24 codes, which one field read holds.
-        for (; left >= 4; left -= 4, position += 24, pair += 4, o += 4 * sizeof(Word)) {
+        for (; left >= 4; left -= 4, position += 24, advance(tables, 4), o += 4 * sizeof(Word)) {
             const std::uint64_t codes = codeFieldAt(block, position);
-            storeCodeField(o, wordOf(pair, codesIn(codes, 0, 6)));
-            storeCodeField(o + sizeof(Word), wordOf(pair + 1, codesIn(codes, 6, 6)));
-            storeCodeField(o + 2 * sizeof(Word), wordOf(pair + 2, codesIn(codes, 12, 6)));
-            storeCodeField(o + 3 * sizeof(Word), wordOf(pair + 3, codesIn(codes, 18, 6)));
+            storeCodeField(o, wordAt(tables, 0, codesIn(codes, 0, 6)));
+            storeCodeField(o + sizeof(Word), wordAt(tables, 1, codesIn(codes, 6, 6)));
+            storeCodeField(o + 2 * sizeof(Word), wordAt(tables, 2, codesIn(codes, 12, 6)));
+            storeCodeField(o + 3 * sizeof(Word), wordAt(tables, 3, codesIn(codes, 18, 6)));
         }
-        for (; left > 0; --left, position += 6, ++pair, o += sizeof(Word))
-            storeCodeField(o, wordOf(pair, codesIn(codeFieldAt(block, position), 0, 6)));
+        for (; left > 0; --left, position += 6, advance(tables, 1), o += sizeof(Word))
+            storeCodeField(o, wordAt(tables, 0, codesIn(codeFieldAt(block, position), 0, 6)));
     }
     if (spread_) {
         spreadCodes(block, inputBlockSize_, scratch);

@@ -68,8 +68,8 @@ void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned cha
 // of a family file) holds its six codes as one unbroken 12-bit field of the block, so a run of such
 // pairs is read four pairs per 8-byte load. The other pairs gather their six codes one by one, from the
 // block spread to one byte per code when there are many of them. At a chromosome X SNP each pair looks
-// its word up in the pair table of its two trios' X rules, nine tables of 4096 words side by side; the
-// pair's offset into them is kept with the pair, so X SNPs take the same path at the same cost.
+// its word up in the pair table of its two trios' X rules (nine tables of 4096 words side by side),
+// through the table's address kept with the pair, so X SNPs take the same path at nearly the same cost.
 class OneSnpKernel {
 public:
     // `chromosomeX`: the run has X SNPs, so the X pair tables are built.
@@ -110,9 +110,9 @@ private:
     std::size_t trios_;
     std::size_t inputBlockSize_;
     std::size_t outputBlockSize_;
-    std::vector<std::uint32_t> pairWords_;   // the words of two trios, the first in the low bits
-    std::vector<std::uint32_t> xPairWords_;  // the same for each pair of X rules, 4096 words each
-    std::vector<std::uint16_t> xOffsets_;    // per pair, where its X rules' words start
+    std::vector<std::uint32_t> pairWords_;           // the words of two trios, the first in the low bits
+    std::vector<std::uint32_t> xPairWords_;          // the same for each pair of X rules, 4096 words each
+    std::vector<const std::uint32_t*> xPairTables_;  // per pair, its X rules' words in xPairWords_
     std::vector<Run> runs_;
     std::vector<Scattered> scattered_;
     bool spread_ = false;

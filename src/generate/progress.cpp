@@ -23,9 +23,15 @@ std::string duration(double seconds) {
 }
 }  // namespace
 
-ProgressLine::ProgressLine(std::uint64_t total)
-    : shown_(showOnScreen() && isatty(STDERR_FILENO) == 1), total_(total), start_(Clock::now()),
+ProgressLine::ProgressLine(std::uint64_t total, Units units)
+    : shown_(showOnScreen() && isatty(STDERR_FILENO) == 1), total_(total), units_(units), start_(Clock::now()),
       nextDraw_(start_ + kInterval) {}
+
+void ProgressLine::startPhase(std::uint64_t total, Units units) {
+    total_ = total;
+    units_ = units;
+    start_ = Clock::now();
+}
 
 void ProgressLine::update(std::uint64_t done) {
     if (!shown_ || total_ == 0) return;
@@ -35,19 +41,21 @@ void ProgressLine::update(std::uint64_t done) {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double rate = elapsed > 0 ? double(done) / elapsed : 0;
     char text[160];
-    std::snprintf(text, sizeof text, "SNP %llu of %llu (%.0f%%), %.0f SNPs/s, %s left",
+    std::snprintf(text, sizeof text, "%s%s %llu of %llu (%.0f%%), %.0f %s/s, %s left", units_.prefix, units_.one,
                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
-                  100.0 * double(done) / double(total_), rate,
+                  100.0 * double(done) / double(total_), rate, units_.many,
                   rate > 0 ? duration(double(total_ - done) / rate).c_str() : "?");
     std::string line = text;
     const std::size_t width = line.size();
     if (line.size() < width_) line.append(width_ - line.size(), ' ');
     width_ = width;
+    const auto lock = lockOutput();
     std::cerr << '\r' << line << std::flush;
 }
 
 void ProgressLine::erase() {
     if (width_ == 0) return;
+    const auto lock = lockOutput();
     std::cerr << '\r' << std::string(width_, ' ') << '\r' << std::flush;
     width_ = 0;
 }

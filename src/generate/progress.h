@@ -12,12 +12,23 @@ namespace trivexa {
 // a run depends on it.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::uint64_t total);
+    // What is counted: "SNP" and "SNPs" of the SNP loop, or another phase of the same stage.
+    struct Units {
+        const char* prefix;  // before the count, e.g. "Info file: "
+        const char* one;
+        const char* many;
+    };
+    static constexpr Units kSnps{"", "SNP", "SNPs"};
+
+    explicit ProgressLine(std::uint64_t total, Units units = kSnps);
     ~ProgressLine() { erase(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void update(std::uint64_t done);
+    // Goes on with a new phase of `total` items: the line counts them from 0, in place of the last one,
+    // and appears as soon as the whole stage has taken long enough.
+    void startPhase(std::uint64_t total, Units units);
     // Removes the line, so that whatever is written next starts at the beginning of an empty line.
     void erase();
 
@@ -25,6 +36,7 @@ private:
     using Clock = std::chrono::steady_clock;
     bool shown_;
     std::uint64_t total_;
+    Units units_;
     Clock::time_point start_;
     Clock::time_point nextDraw_;
     std::size_t width_ = 0;  // characters of the line on screen

@@ -1,4 +1,4 @@
-#include <array>
+#include <string_view>
 #include <vector>
 
 #include "core/field_reader.h"
@@ -9,13 +9,13 @@
 
 namespace trivexa {
 
-std::int32_t sexCode(const std::string& sex) {
+std::int32_t sexCode(std::string_view sex) {
     if (sex == "1") return 1;
     if (sex == "2") return 2;
     return 0;
 }
 
-bool isAffectedCode(const std::string& phenotype) { return phenotype == "2"; }
+bool isAffectedCode(std::string_view phenotype) { return phenotype == "2"; }
 
 void SubjectCounts::add(std::int32_t sex, bool isAffected) {
     ++subjects;
@@ -26,74 +26,60 @@ void SubjectCounts::add(std::int32_t sex, bool isAffected) {
 }
 
 namespace {
-enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype };
-using FamilyRecord = std::array<std::string, 6>;
+enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype, kFields };
 constexpr std::size_t kBatchRecords = 64;
 
-// Fills `batch` with the next records, a record being the next six fields; returns how many are
-// complete. Fewer than the batch holds means the file has ended: an incomplete last record is dropped.
-std::size_t readBatch(FieldReader& reader, std::vector<FamilyRecord>& batch) {
-    for (std::size_t count = 0; count < batch.size(); ++count)
-        for (std::string& field : batch[count])
-            if (!reader.next(field)) return count;
-    return batch.size();
-}
-
-// Numbers the records and puts their subjects into the tables: in order of first mention the family,
-// the subject itself, its father, its mother.
+// Numbers the records of the family file and makes their subjects: in order of first mention the
+// family, the subject itself, its father, its mother.
 class RecordNumbering {
 public:
     explicit RecordNumbering(PedigreeData& data) : data_(data) {}
 
-    // Looking a key up costs a memory access far away in a table of millions: the tables are told the
-    // keys of a batch before they are numbered, so that these accesses overlap instead of following
-    // each other.
-    void prefetch(const std::vector<FamilyRecord>& batch, std::size_t count) {
-        for (std::size_t r = 0; r < count; ++r) {
-            if (r == 0 || batch[r][kFamilyId] != batch[r - 1][kFamilyId])
-                data_.pedigreeNumbers.prefetch(batch[r][kFamilyId]);
-            data_.subjectNumbers.prefetch(buildSubjectKey(key_, batch[r][kFamilyId], batch[r][kIndividualId]));
+    // The records of a batch (kFields views each). The families are numbered first, then the keys
+    // record by record; families and keys are counted apart, so this gives the numbers of numbering
+    // record by record. Looking a family or a key up costs a memory access far away in a table of
+    // millions: the tables are told the families and the own keys of the batch before they are
+    // numbered, so that these accesses overlap instead of following each other.
+    void add(const std::vector<std::string_view>& fields, std::size_t records, SubjectCounts& counts) {
+        for (std::size_t r = 0; r < records; ++r)
+            if (r == 0 || fields[r * kFields + kFamilyId] != fields[(r - 1) * kFields + kFamilyId])
+                data_.numbering.prefetchPedigree(fields[r * kFields + kFamilyId]);
+        pedigreeNumbers_.resize(records);
+        for (std::size_t r = 0; r < records; ++r) {
+            const std::string_view* record = fields.data() + r * kFields;
+            pedigreeNumbers_[r] = pedigreeNumberOf(record[kFamilyId]);
+            data_.numbering.prefetchSubject(pedigreeNumbers_[r], record[kIndividualId]);
         }
-    }
-
-    // Adds the record's subject to the subject table and its pedigree.
-    void add(const FamilyRecord& fields, SubjectCounts& counts) {
-        const std::string& familyId = fields[kFamilyId];
-        const std::uint32_t pedigreeNumber = pedigreeNumberOf(familyId);
-        const std::uint32_t subjectNumber = keyNumber(familyId, fields[kIndividualId]);
-        const std::uint32_t fatherNumber = parentNumber(familyId, fields[kFatherId]);
-        const std::uint32_t motherNumber = parentNumber(familyId, fields[kMotherId]);
-        const std::int32_t sex = sexCode(fields[kSex]);
-        const bool isAffected = isAffectedCode(fields[kPhenotype]);
-        counts.add(sex, isAffected);
-
-        Subject& subject =
-            data_.pedigrees.newSubject(fatherNumber, motherNumber, sex, isAffected, fields[kIndividualId]);
-        // The record's position is the position of its code in every block of the input .bed.
-        subject.recordIndex = std::uint32_t(data_.subjectList.size());
-        data_.subjectList.push_back(&addSubject(data_.pedigrees, subjectNumber, subject, pedigreeNumber, familyId));
+        for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, pedigreeNumbers_[r], counts);
     }
 
 private:
+    void addRecord(const std::string_view* record, std::uint32_t pedigreeNumber, SubjectCounts& counts) {
+        Numbering& numbering = data_.numbering;
+        const std::uint32_t subjectNumber = numbering.subjectNumberFor(pedigreeNumber, record[kIndividualId]);
+        const auto parentNumber = [&](std::string_view parentId) -> std::uint32_t {
+            return parentId == "0" ? 0 : numbering.subjectNumberFor(pedigreeNumber, parentId);
+        };
+        const std::uint32_t fatherNumber = parentNumber(record[kFatherId]);
+        const std::uint32_t motherNumber = parentNumber(record[kMotherId]);
+        const std::int32_t sex = sexCode(record[kSex]);
+        const bool isAffected = isAffectedCode(record[kPhenotype]);
+        counts.add(sex, isAffected);
+
+        data_.pedigrees.addSubject(pedigreeNumber, numbering.familyIdOf(pedigreeNumber), subjectNumber, fatherNumber,
+                                   motherNumber, sex, isAffected);
+    }
+
     // The records of a family usually follow each other: its number is looked up once for them.
-    std::uint32_t pedigreeNumberOf(const std::string& familyId) {
-        if (lastPedigreeNumber_ == 0 || familyId != lastFamilyId_) {
-            lastPedigreeNumber_ = data_.pedigreeNumbers.numberFor(familyId);
-            lastFamilyId_ = familyId;
-        }
+    std::uint32_t pedigreeNumberOf(std::string_view familyId) {
+        if (lastPedigreeNumber_ == 0 || familyId != data_.numbering.familyIdOf(lastPedigreeNumber_))
+            lastPedigreeNumber_ = data_.numbering.pedigreeNumberFor(familyId);
         return lastPedigreeNumber_;
-    }
-    std::uint32_t keyNumber(const std::string& familyId, const std::string& individualId) {
-        return data_.subjectNumbers.numberFor(buildSubjectKey(key_, familyId, individualId));
-    }
-    std::uint32_t parentNumber(const std::string& familyId, const std::string& parentId) {
-        return parentId == "0" ? 0 : keyNumber(familyId, parentId);
     }
 
     PedigreeData& data_;
-    std::string lastFamilyId_;
     std::uint32_t lastPedigreeNumber_ = 0;
-    std::string key_;  // the text of every key built, reused
+    std::vector<std::uint32_t> pedigreeNumbers_;  // of the batch's records
 };
 
 void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps, std::uint32_t chromosomeXSnps) {
@@ -123,19 +109,18 @@ SubjectCounts readFamilyRecords(std::istream& in, PedigreeData& data) {
     SubjectCounts counts;
     FieldReader reader(in);
     RecordNumbering numbering(data);
-    std::vector<FamilyRecord> batch(kBatchRecords);
-    for (std::size_t count = batch.size(); count == batch.size();) {
-        count = readBatch(reader, batch);
-        numbering.prefetch(batch, count);
-        for (std::size_t r = 0; r < count; ++r) numbering.add(batch[r], counts);
-    }
+    std::vector<std::string_view> fields;
+    // A record is the next six fields; an incomplete last record is dropped.
+    while (const std::size_t records = reader.nextRecords(kFields, kBatchRecords, fields))
+        numbering.add(fields, records, counts);
+    data.pedigrees.groupSubjects();
     return counts;
 }
 
 void readFamilyFile(PedigreeData& data, std::istream& familyFile) {
     // The proband file goes first, so that probands and their families get the lowest numbers.
     if (!data.options.probandFileName.empty())
-        readProbandFile(data.options.probandFileName, data.pedigreeNumbers, data.subjectNumbers, data.probands);
+        readProbandFile(data.options.probandFileName, data.numbering, data.probands);
     reportSubjectCounts(readFamilyRecords(familyFile, data), data.numberOfSnps, data.chromosomeXSnps.count());
 }
 

@@ -6,7 +6,6 @@
 
 #include "core/bed_format.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_stage.h"
@@ -14,37 +13,24 @@
 namespace trivexa {
 
 namespace {
-// The genotype column ranges of the info file: one block of two columns per SNP for each person,
-// after the four leading columns.
-void reportInfoColumns(std::uint64_t snpsPerBlock, bool infoFather, bool infoMother) {
-    const char* labels[3];
-    int blocks = 0;
-    if (infoFather) labels[blocks++] = "father";
-    if (infoMother) labels[blocks++] = "mother";
-    labels[blocks++] = "child/pseudocontrol";
-    for (int k = 1; k <= blocks; ++k) {
-        const std::uint64_t first = 4 + 2 * snpsPerBlock * std::uint64_t(k - 1) + 1;
-        const std::uint64_t last = 4 + 2 * snpsPerBlock * std::uint64_t(k);
-        report("          Columns " + std::to_string(first) + "-" + std::to_string(last) + ": " + labels[k - 1] +
-               " genotype info\n");
-    }
-}
-// A genotype file longer than the map and family files describe was written for another file set:
-// every later block would be read misaligned. Only a regular file has a size to compare; one too
-// short is found where the walk of the blocks meets its end.
+// A genotype file of another length than the map and family files describe was written for another
+// file set: a longer one would be read misaligned, a shorter one would end the run only when its end
+// is met, after all the work before it. Only a regular file has a size to compare; one whose size is
+// not known (a pipe) is found short where the walk of the blocks meets its end.
 void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t snps, std::uint64_t subjects) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(genotypeFileName, error)) return;
     const std::uintmax_t found = std::filesystem::file_size(genotypeFileName, error);
     if (error) return;
     const std::uint64_t expected = 3 + snps * bedBlockSize(subjects);
-    if (found <= expected) return;
-    fail("Error: the binary (.bed) SNP file is longer than its map and family files describe: " +
-         std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n");
+    if (found == expected) return;
+    fail(std::string("Error: the binary (.bed) SNP file is ") + (found > expected ? "longer" : "shorter") +
+         " than its map and family files describe: " + std::to_string(expected) + " bytes expected, " +
+         std::to_string(found) + " found!\n");
 }
 }  // namespace
 
-void readInputFiles(PedigreeData& data) {
+void readInputFiles(PedigreeData& data, MapOutput& outputs) {
     const InputFileSet files = inputFileSet(data.options.inputFileName);
 
     if (files.kind == InputFileSet::Kind::Compressed)
@@ -58,35 +44,27 @@ void readInputFiles(PedigreeData& data) {
     data.bedInput.read(header, 3);
     // A file too short to hold the header counts as one without the magic bytes.
     if (data.bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
-        static_cast<unsigned char>(header[1]) != kBedMagic1) {
-        report("Detected an old version .bed file, please update this file using PLINK!\n");
-        data.bedInput.close();
-        exitWithError();
-    }
-    if (header[2] == 0x00) {
-        report("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
-        data.bedInput.close();
-        exitWithError();
-    }
+        static_cast<unsigned char>(header[1]) != kBedMagic1)
+        fail("Detected an old version .bed file, please update this file using PLINK!\n");
+    if (header[2] == 0x00)
+        fail("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
 
     // Opened here, so that a missing family file is found before the map is read.
     std::ifstream familyFile;
     if (!openInputFile(familyFile, files.familyFileName))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
-    readSnpFile(data);
+    readSnpFile(data, outputs);
 
-    if (infoHasGenotypeColumns(data.options)) {
-        const bool interaction = interactionMode(data.options);
-        if (!interaction && data.numberOfSnps > data.options.infoMaxSnps)
-            fail("\nNumber of SNPs (" + toString(data.numberOfSnps) + ") exceeds max allowed for info file (" +
-                 toString(data.options.infoMaxSnps) +
-                 ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
-        reportInfoColumns(interaction ? 2 : data.numberOfSnps, data.options.infoFather, data.options.infoMother);
-    }
+    const bool interaction = interactionMode(data.options);
+    if (infoHasGenotypeColumns(data.options) && !interaction && data.numberOfSnps > data.options.infoMaxSnps)
+        fail("\nNumber of SNPs (" + toString(data.numberOfSnps) + ") exceeds max allowed for info file (" +
+             toString(data.options.infoMaxSnps) +
+             ")!\n\nChange max allowed with \"-info-maxsnps n\" at your own peril!\n\n");
+    outputs.end(interaction ? 2 : data.numberOfSnps);
 
     readFamilyFile(data, familyFile);
-    checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.subjectList.size());
+    checkGenotypeFileLength(files.genotypeFileName, data.numberOfSnps, data.pedigrees.recordCount());
 }
 
 }  // namespace trivexa

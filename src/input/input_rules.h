@@ -5,8 +5,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
-#include "core/pedigree.h"
+#include "core/numbering.h"
 
 namespace trivexa {
 
@@ -23,17 +24,16 @@ enum class ChromosomeKind { Autosome, X, Refused };
 ChromosomeKind chromosomeKind(const std::string& chromosome, bool chromosomeXAllowed);
 
 // The family file's sex field: 1 for exactly "1" (male), 2 for exactly "2" (female), 0 otherwise.
-std::int32_t sexCode(const std::string& sex);
+std::int32_t sexCode(std::string_view sex);
 
 // The family file's phenotype field: affected exactly when it is "2".
-bool isAffectedCode(const std::string& phenotype);
+bool isAffectedCode(std::string_view phenotype);
 
 // Reads the proband file named `probandFileName` with readProbands; an unreadable file ends the run.
-void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
+void readProbandFile(const std::string& probandFileName, Numbering& numbering,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
-// Every record of two fields (family ID, individual ID) numbers the subject key and then the family,
-// and adds the subject number to its family's set in `probands`; an incomplete last record is dropped.
-void readProbands(std::istream& in, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
-                  std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+// Every record of two fields (family ID, individual ID) numbers the family and the subject key, and
+// adds the subject number to its family's set in `probands`; an incomplete last record is dropped.
+void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 
 }  // namespace trivexa

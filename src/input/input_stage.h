@@ -4,21 +4,23 @@
 #include <istream>
 #include <ostream>
 
+#include "core/map_output.h"
 #include "core/pedigree_data.h"
 
 namespace trivexa {
 
 // Stage 1: opens the input file set, reads the SNP map, the proband file and the family file into the
-// tables of `data`, and checks the genotype file's length.
-void readInputFiles(PedigreeData& data);
+// tables of `data`, and checks the genotype file's length. The records of the output map go to
+// `outputs`, which is told when the map is open and when it has been read and checked.
+void readInputFiles(PedigreeData& data, MapOutput& outputs);
 
 // Steps of stage 1. Each reader reads a stream, so that tests and fuzz targets can hand it a text.
 
-// The SNP map file, opened by name: the number of SNPs, the output map, the interaction SNPs and the
-// allele names.
-void readSnpFile(PedigreeData& data);
-// The SNP map read from `map`, with every record kept for the output map copied to `mapCopy`.
-void readSnpMap(std::istream& map, std::ostream& mapCopy, PedigreeData& data);
+// The SNP map file, opened by name (then `outputs` begins): the number of SNPs, the output map's
+// records, the interaction SNPs and the allele names.
+void readSnpFile(PedigreeData& data, MapOutput& outputs);
+// The SNP map read from `map`, with every record of the output map handed to `outputs`.
+void readSnpMap(std::istream& map, MapOutput& outputs, PedigreeData& data);
 
 // The family file: first the proband file when one is named, then the records, then the count report.
 void readFamilyFile(PedigreeData& data, std::istream& familyFile);
@@ -33,7 +35,7 @@ struct SubjectCounts {
     void add(std::int32_t sex, bool isAffected);
 };
 // The family file's records: numbers every family and subject key in order of first mention, makes one
-// subject per record in its pedigree and in `subjectList`, and counts them. Prints nothing.
+// subject per record in its pedigree and in record order, and counts them. Prints nothing.
 SubjectCounts readFamilyRecords(std::istream& familyFile, PedigreeData& data);
 
 }  // namespace trivexa

@@ -2,31 +2,29 @@
 
 #include "core/field_reader.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_rules.h"
 
 namespace trivexa {
 
-void readProbandFile(const std::string& probandFileName, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
+void readProbandFile(const std::string& probandFileName, Numbering& numbering,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     std::ifstream in;
     if (!openInputFile(in, probandFileName)) fail("Proband file " + probandFileName + " not found!\n");
-    readProbands(in, pedigreeNumbers, subjectNumbers, probands);
+    readProbands(in, numbering, probands);
 }
 
-void readProbands(std::istream& in, NumberTable& pedigreeNumbers, NumberTable& subjectNumbers,
-                  std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
+void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     FieldReader reader(in);
     std::string familyId;
     std::string individualId;
-    std::string key;
-    // A record is the next two fields; an incomplete last record is dropped.
+    // A record is the next two fields; an incomplete last record is dropped. The family is numbered
+    // before the key, which is held under its family's number; families and keys are counted apart, so
+    // the order of the two changes no number.
     while (reader.next(familyId) && reader.next(individualId)) {
-        const std::uint32_t subjectNumber = subjectNumbers.numberFor(buildSubjectKey(key, familyId, individualId));
-        const std::uint32_t pedigreeNumber = pedigreeNumbers.numberFor(familyId);
-        probands[pedigreeNumber].insert(subjectNumber);
+        const std::uint32_t pedigreeNumber = numbering.pedigreeNumberFor(familyId);
+        probands[pedigreeNumber].insert(numbering.subjectNumberFor(pedigreeNumber, individualId));
     }
 }
 

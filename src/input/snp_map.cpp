@@ -1,9 +1,8 @@
-#include <array>
 #include <fstream>
 
 #include "core/field_reader.h"
 #include "core/file_names.h"
-#include "core/output_files.h"
+#include "core/map_output.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_rules.h"
@@ -29,8 +28,6 @@ ChromosomeKind chromosomeKind(const std::string& chromosome, bool chromosomeXAll
 }
 
 namespace {
-enum Field { kChromosome, kName, kDistance, kPosition, kAllele1, kAllele2 };
-using MapRecord = std::array<std::string, 6>;
 
 // Reads the next record's fields. A field the file's end left unread keeps its last value; false when
 // not one field was read, so that the record is only the previous one again.
@@ -39,16 +36,6 @@ bool readRecord(FieldReader& reader, MapRecord& fields) {
     for (std::string& field : fields)
         if (reader.next(field)) anyFieldRead = true;
     return anyFieldRead;
-}
-
-void writeRecord(std::ostream& out, const MapRecord& fields, std::string& line) {
-    line.clear();
-    for (const std::string& field : fields) {
-        line += field;
-        line += ' ';
-    }
-    line.back() = '\n';
-    out.write(line.data(), std::streamsize(line.size()));
 }
 
 // The chromosome's kind; a refused code ends the run.
@@ -101,42 +88,29 @@ private:
 };
 }  // namespace
 
-void readSnpFile(PedigreeData& data) {
+void readSnpFile(PedigreeData& data, MapOutput& outputs) {
     const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
     std::ifstream in;
     if (!openInputFile(in, mapFileName)) fail("\nCannot read SNP file: " + mapFileName + "!\n");
-
-    const std::string outputMapFileName = outputFileSet(data.options.outputFileName).mapFileName;
-    std::ofstream out;
-    createOutputFile(out, outputMapFileName, false);
-    readSnpMap(in, out, data);
-    in.close();
-    closeOutputFile(out, outputMapFileName);
+    outputs.begin();
+    readSnpMap(in, outputs, data);
 }
 
-// Every record is a SNP with a block of its own, whatever its name. Each is copied to the output map
-// (in an interaction run only the chosen ones, once per place they are chosen for), keeps its allele
-// names when an info file with genotype columns needs them, and has its chromosome tested (and, on
-// chromosome X, its number kept).
-void readSnpMap(std::istream& in, std::ostream& out, PedigreeData& data) {
+// Every record is a SNP with a block of its own, whatever its name. Each goes to the output map (in an
+// interaction run only the chosen ones, once per place they are chosen for) and has its chromosome
+// tested (and, on chromosome X, its number kept).
+void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
     const bool interaction = interactionMode(data.options);
-    const bool keepAlleleNames = infoHasGenotypeColumns(data.options);
     InteractionChoice choice(data.options);
     FieldReader reader(in);
     MapRecord fields;
-    std::string line;
     std::uint32_t snpCount = 0;
     for (;;) {
         const bool newRecord = readRecord(reader, fields);
         if (newRecord) {
             const std::uint32_t n = ++snpCount;
-            const unsigned copies = interaction ? choice.choose(n, fields[kName]) : 1;
-            for (unsigned k = 0; k < copies; ++k) writeRecord(out, fields, line);
-            // An interaction run's info file names only the two chosen SNPs' alleles, so only theirs
-            // are kept: the table then stays small whatever the size of the map.
-            if (keepAlleleNames && copies > 0)
-                data.alleleNames.emplace_hint(data.alleleNames.end(), n,
-                                              AlleleNamePair{fields[kAllele1], fields[kAllele2]});
+            const unsigned copies = interaction ? choice.choose(n, fields[kSnpName]) : 1;
+            for (unsigned k = 0; k < copies; ++k) outputs.record(fields);
         }
         const ChromosomeKind kind = checkChromosome(fields[kChromosome], data.options.allowChromosomeX);
         if (newRecord && kind == ChromosomeKind::X) data.chromosomeXSnps.add(snpCount);

@@ -1,22 +1,55 @@
 #include "output/family_records.h"
 
+#include <charconv>
 #include <string>
+#include <vector>
 
 #include "core/report.h"
 
 namespace trivexa {
 
-void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
+namespace {
+// Appends the records of `trio` to `records`. Cases and pseudocontrols have no parents in the output;
+// the last column is the phenotype.
+void appendFamilyRecords(const Trio& trio, std::string& records) {
     const std::string sexText = std::to_string(trio.child->sex);
-    // Cases and pseudocontrols have no parents in the output; the last column is the phenotype.
-    // Built in one text: a million trios are millions of records.
-    std::string records;
-    records.append(trio.familyId).append(1, ' ').append(trio.child->individualId);
+    records.append(trio.familyId).append(1, ' ').append(trio.childId);
     records.append(" 0 0 ").append(sexText).append(" 2\n");
+    if (trio.pseudocontrolTotal == 0) return;
+
+    // The pseudocontrol records differ only in the number after "-pseudo-": the text before it is
+    // copied from the first record, whose room is reserved first so that the copies stay in place.
+    const std::string tail = " 0 0 " + sexText + " 1\n";
+    const std::size_t prefixStart = records.size();
+    const std::size_t prefixLength = trio.familyId.size() + 1 + trio.childId.size() + 8;
+    records.reserve(prefixStart + trio.pseudocontrolTotal * (prefixLength + 10 + tail.size()));
+    records.append(trio.familyId).append(1, ' ').append(trio.childId).append("-pseudo-");
+    char digits[10];
     for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k) {
-        records.append(trio.familyId).append(1, ' ');
-        appendPseudocontrolId(records, *trio.child, k);
-        records.append(" 0 0 ").append(sexText).append(" 1\n");
+        if (k > 1) records.append(records.data() + prefixStart, prefixLength);
+        const auto end = std::to_chars(digits, digits + sizeof digits, k).ptr;
+        records.append(digits, std::size_t(end - digits)).append(tail);
+    }
+}
+}  // namespace
+
+void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
+    std::string records;
+    appendFamilyRecords(trio, records);
+    famOut.write(records.data(), std::streamsize(records.size()));
+}
+
+void writeFamilyRecords(const Trios& trios, std::ostream& famOut) {
+    // A million trios are millions of records: they are written a megabyte at a time.
+    constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
+    std::string records;
+    records.reserve(kWriteBytes + 4096);
+    for (const Trio& trio : trios) {
+        appendFamilyRecords(trio, records);
+        if (records.size() >= kWriteBytes) {
+            famOut.write(records.data(), std::streamsize(records.size()));
+            records.clear();
+        }
     }
     famOut.write(records.data(), std::streamsize(records.size()));
 }

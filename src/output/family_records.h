@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "core/trio.h"
 
@@ -9,6 +10,8 @@ namespace trivexa {
 
 // Writes the family-file records of the case of `trio` and of its pseudocontrols.
 void writeFamilyRecords(const Trio& trio, std::ostream& famOut);
+// The same for every trio, in order.
+void writeFamilyRecords(const Trios& trios, std::ostream& famOut);
 
 // Prints the numbers of cases and of pseudocontrols by sex.
 void reportCounts(const TrioList& trioList);

@@ -2,16 +2,24 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/report.h"
 
 namespace trivexa {
 
-ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const NumberTable& subjectNumbers)
-    : subjectNumbers_(subjectNumbers) {
+ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const Numbering& numbering,
+                             const std::map<std::uint32_t, std::set<std::uint32_t>>& probands)
+    : numbering_(numbering) {
+    // A mark per subject number tells the probands' numbers in the walk.
+    std::vector<bool> isProband(numbering.subjectCount() + 1, false);
+    for (const auto& [pedigreeNumber, probandNumbers] : probands)
+        for (const std::uint32_t number : probandNumbers)
+            if (number < isProband.size()) isProband[number] = true;
     // try_emplace keeps the first entry: the lowest pedigree number.
     for (const auto& [number, pedigree] : pedigrees)
-        for (const auto& [subjectNumber, subject] : pedigree.subjects) subjects_.try_emplace(subjectNumber, subject);
+        for (const auto& [subjectNumber, subject] : pedigree.subjects)
+            if (isProband[subjectNumber]) subjects_.try_emplace(subjectNumber, subject);
 }
 
 const Subject* ProbandLookup::subject(std::uint32_t subjectNumber) const {
@@ -31,8 +39,8 @@ void checkProband(const ProbandLookup& lookup, std::uint32_t probandNumber) {
 }
 
 std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNumber) {
-    const std::optional<std::string_view> key = lookup.key(subjectNumber);
-    return key ? std::string(*key) : "ID not found";
+    const std::optional<std::string> key = lookup.key(subjectNumber);
+    return key ? *key : "ID not found";
 }
 
 void reportPedigreeStats(const PedigreeMap& pedigrees) {

@@ -3,32 +3,33 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "core/numbering.h"
 #include "core/pedigree.h"
 
 namespace trivexa {
 
-// What the proband checks need to know of a subject number, looked up once for all probands (a walk of
-// every pedigree and of the whole numbering map per proband would take minutes for large studies).
-// A number can stand in more than one pedigree, since the key texts "A-B" + "-" + "C" and "A" + "-" +
-// "B-C" are the same: the subject is the one of the first pedigree, by ascending number, that holds it.
+// What the proband checks need to know of the probands' subject numbers, looked up in one walk of the
+// pedigrees (a walk of every pedigree per proband would take minutes for large studies). A number can
+// stand in more than one pedigree, since the key texts "A-B" + "-" + "C" and "A" + "-" + "B-C" are the
+// same: the subject is the one of the first pedigree, by ascending number, that holds it.
 class ProbandLookup {
 public:
-    ProbandLookup(const PedigreeMap& pedigrees, const NumberTable& subjectNumbers);
+    ProbandLookup(const PedigreeMap& pedigrees, const Numbering& numbering,
+                  const std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 
-    // The subject with this number in the first pedigree that holds it; nullptr when none does.
+    // The subject with this proband number in the first pedigree that holds it; nullptr when none does.
     const Subject* subject(std::uint32_t subjectNumber) const;
     // The key text recorded under this number; nothing when there is none.
-    std::optional<std::string_view> key(std::uint32_t subjectNumber) const {
-        return subjectNumbers_.keyOf(subjectNumber);
-    }
+    std::optional<std::string> key(std::uint32_t subjectNumber) const { return numbering_.keyOf(subjectNumber); }
 
 private:
     std::unordered_map<std::uint32_t, const Subject*> subjects_;
-    const NumberTable& subjectNumbers_;
+    const Numbering& numbering_;
 };
 
 // Warns (through the error channel) about a proband that cannot be the case of a trio: one that no

@@ -1,6 +1,9 @@
 #include "pedigree/trio_finding.h"
 
+#include <functional>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "core/pedigree_data.h"
 #include "core/report.h"
@@ -17,14 +20,8 @@ std::optional<Trio> makeTrio(const Pedigree& pedigree, Subject& candidate) {
     return Trio(pedigree.familyId, *father->second, *mother->second, candidate);
 }
 
-bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
+bool findPedigreeTrios(const PedigreeData& data, const Pedigree& pedigree, const std::function<void(Trio&&)>& keep) {
     bool found = false;
-    // A trio is kept with its set number (its place in the list, from 1) and its pseudocontrols.
-    const auto keep = [&data](Trio&& trio) {
-        trio.setId = std::uint32_t(data.trioList.trios.size() + 1);
-        addPseudocontrols(trio, pseudocontrolCount(data.options));
-        data.trioList.trios.push_back(std::move(trio));
-    };
 
     // With extra trios, the probands already taken as cases; the walk below skips them.
     std::set<const Subject*> probandCases;
@@ -58,24 +55,36 @@ bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree) {
 
 void findTrios(PedigreeData& data) {
     if (!data.probands.empty()) {
-        const ProbandLookup lookup(data.pedigrees, data.subjectNumbers);
+        const ProbandLookup lookup(data.pedigrees, data.numbering, data.probands);
         for (const auto& [pedigreeNumber, probandNumbers] : data.probands)
             for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
     }
 
-    // The numbering tables have served their purpose (the proband warnings were the last to name a
-    // subject); the trios and their pseudocontrols take their memory.
-    data.subjectNumbers = NumberTable();
-    data.pedigreeNumbers = NumberTable();
+    // The proband warnings were the last to look a number up. A walk of the pedigrees takes the cases'
+    // individual IDs from the numbering, which then goes (its texts stay); a second walk, which finds
+    // the same trios, keeps them with those IDs. In a study of a million families the trios and the
+    // numbering thus never take their memory at the same time.
+    data.numbering.releaseLookups();
+    std::vector<std::string_view> caseIds;
+    for (const auto& [number, pedigree] : data.pedigrees)
+        findPedigreeTrios(data, pedigree, [&](Trio&& trio) {
+            caseIds.push_back(data.numbering.individualIdOf(trio.child->number, trio.familyId));
+        });
+    data.numbering.releaseTables();
 
-    // Every case is an affected subject, and none is the case of two trios.
-    std::size_t affected = 0;
-    for (const Subject* subject : data.subjectList) affected += subject->affected ? 1 : 0;
-    data.trioList.trios.reserve(affected);
-
+    // A trio is kept with its case's individual ID, its set number (its place in the list, from 1) and
+    // its pseudocontrols.
+    Trios& trios = data.trioList.trios;
+    const std::uint32_t pseudocontrols = pseudocontrolCount(data.options);
+    const auto keep = [&](Trio&& trio) {
+        trio.childId = caseIds[trios.size()];
+        trio.setId = std::uint32_t(trios.size() + 1);
+        addPseudocontrols(trio, pseudocontrols);
+        trios.push_back(std::move(trio));
+    };
     std::uint32_t pedigreesWithoutTrio = 0;
     for (const auto& [number, pedigree] : data.pedigrees)
-        if (!findPedigreeTrios(data, pedigree)) ++pedigreesWithoutTrio;
+        if (!findPedigreeTrios(data, pedigree, keep)) ++pedigreesWithoutTrio;
 
     reportPedigreeStats(data.pedigrees);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "core/pedigree_data.h"
@@ -9,8 +10,9 @@ namespace trivexa {
 // Stage 2: the proband warnings, the trios, the pedigree statistics and the trio counts.
 void findTrios(PedigreeData& data);
 
-// A step of stage 2: the trios of one pedigree; false when it has none.
-bool findPedigreeTrios(PedigreeData& data, const Pedigree& pedigree);
+// A step of stage 2: the trios of one pedigree, each handed to `keep` in the order of the trio list;
+// false when it has none.
+bool findPedigreeTrios(const PedigreeData& data, const Pedigree& pedigree, const std::function<void(Trio&&)>& keep);
 
 // A step of stage 2: when the output has chromosome X SNPs, the warning that cases of unknown sex get
 // missing pseudocontrols there, with their number (none when there are none).

@@ -135,9 +135,10 @@ TEST(GenerationNames, OnlyBedAndBEDEndingsAreReplaced) {
     }
 }
 
-TEST(GenerationNames, OutputThatCannotBeCreatedEndsTheRunWhereItIsCreated) {
-    // A folder in the way of the output .fam or .bed.
-    for (const std::string blocked : {"out.fam", "out.bed"}) {
+TEST(GenerationNames, OutputThatCannotBeCreatedEndsTheRunBeforeAnyWork) {
+    // A folder in the way of an output: the run ends where the outputs are made, before the family
+    // file is read, and leaves none of them.
+    for (const std::string blocked : {"out.bim", "out.bed", "out.fam"}) {
         SCOPED_TRACE(blocked);
         TempDir dir;
         writeFileSet(dir.path(), "in", {kTrioFam, "", {"022"}});
@@ -145,9 +146,8 @@ TEST(GenerationNames, OutputThatCannotBeCreatedEndsTheRunWhereItIsCreated) {
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pc1"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "\nCannot write output file: " + blocked + "!\n");
-        EXPECT_EQ(run.out.find("Number of cases"), std::string::npos);
-        if (blocked == "out.bed") EXPECT_EQ(dir.read("out.fam"), "F1 C 0 0 2 2\nF1 C-pseudo-1 0 0 2 1\n");
-        else EXPECT_FALSE(dir.exists("out.bed"));
+        EXPECT_EQ(run.out.find("Number of subjects"), std::string::npos);
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"in.bed", "in.bim", "in.fam", "out.log", blocked}));
     }
 }
 
@@ -172,61 +172,79 @@ TEST(GenerationNoTrios, HeaderOnlyAndTheInputIsStillReadThrough) {
         std::string name;
         std::string fam;
         std::string bed;
+        bool pipe;  // the .bed through a named pipe, whose length is found only by reading it
         int status;
         std::string err;
     };
     const Case cases[] = {
-        {"whole input", fam, bedBytes({"023", "111"}), 0, ""},
-        {"short input", fam, bedBytes({"023"}), 1, kReadError},
-        {"no subjects: nothing to read", "", kHeader, 0, ""},
+        {"whole input", fam, bedBytes({"023", "111"}), false, 0, ""},
+        {"whole input through a pipe", fam, bedBytes({"023", "111"}), true, 0, ""},
+        {"short input through a pipe", fam, bedBytes({"023"}), true, 1, kReadError},
+        {"no subjects: nothing to read", "", kHeader, false, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         dir.write("in.fam", c.fam);
         dir.write("in.bim", "1 s1 0 1 A G\n1 s2 0 2 A G\n");
-        dir.write("in.bed", c.bed);
+        std::unique_ptr<PipeFeeder> feeder;
+        if (c.pipe) feeder = std::make_unique<PipeFeeder>(dir / "in.bed", c.bed);
+        else dir.write("in.bed", c.bed);
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pc3", "-cepg"});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(hex(dir.read("out.bed")), hex(kHeader));
-        EXPECT_EQ(dir.read("out.fam"), "");
+        if (feeder) {
+            EXPECT_EQ(feeder->finish(), c.bed.size()) << "the input was not read through";
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(hex(dir.read("out.bed")), hex(kHeader));
+            EXPECT_EQ(dir.read("out.fam"), "");
+        } else {
+            EXPECT_FALSE(dir.exists("out.bed"));
+            EXPECT_FALSE(dir.exists("out.fam"));
+        }
     }
 }
 
-// An input .bed that ends inside a block: the error comes at that SNP, and the outputs keep what was
-// written before it (the whole .fam, the .bed header and every earlier block).
-TEST(GenerationShortInput, OutputsKeepEverythingWrittenBeforeTheError) {
+// An input .bed that ends inside a block: a regular file is refused where its length is known, at
+// the end of the first stage; through a pipe the error comes at that SNP. Either way no output file
+// is left.
+TEST(GenerationShortInput, TheErrorLeavesNoOutputs) {
     struct Case {
         std::string name;
         std::vector<std::string> options;
         std::string bed;
-        std::string expectedBed;
-        std::size_t famLines;
+        bool pipe;
+        std::string err;
     };
     const std::string block1 = bedBytes({"022"}).substr(3);
     const std::string block2 = bedBytes({"233"}).substr(3);
+    const std::string shorter = "Error: the binary (.bed) SNP file is shorter than its map and family files describe: "
+                                "6 bytes expected, ";
     const Case cases[] = {
-        {"single SNP, ends in the third block", {"-pc1"}, kHeader + block1 + block2, kHeader + "\x02\x0b", 2},
-        {"single SNP, ends in the first block", {"-pc1"}, kHeader, kHeader, 2},
-        // An interaction run reads only its two SNPs, yet needs the whole file as a walk would.
-        {"interaction, ends after both SNPs", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, kHeader, 16},
+        {"single SNP, ends in the third block", {"-pc1"}, kHeader + block1 + block2, false, shorter + "5 found!\n"},
+        {"single SNP, ends in the first block", {"-pc1"}, kHeader, false, shorter + "3 found!\n"},
+        {"interaction, ends after both SNPs", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, false,
+         shorter + "5 found!\n"},
+        {"single SNP through a pipe", {"-pc1"}, kHeader + block1 + block2, true, kReadError},
+        // An interaction run reads only its two SNPs, yet needs the whole input as a walk would.
+        {"interaction through a pipe", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, true, kReadError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         dir.write("in.fam", kTrioFam);
         dir.write("in.bim", "1 s1 0 1 A G\n1 s2 0 2 A G\n1 s3 0 3 A G\n");
-        dir.write("in.bed", c.bed);
+        std::unique_ptr<PipeFeeder> feeder;
+        if (c.pipe) feeder = std::make_unique<PipeFeeder>(dir / "in.bed", c.bed);
+        else dir.write("in.bed", c.bed);
         const RunResult run = runTrivexa(dir.path(), withArgs({"-i", "in.bed", "-o", "out"}, c.options));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, kReadError);
+        EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out.find("Number of cases"), std::string::npos);
         const std::string log = dir.read("out.log");
-        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kReadError.size())), kReadError);
-        EXPECT_EQ(hex(dir.read("out.bed")), hex(c.expectedBed));
-        const std::string outFam = dir.read("out.fam");
-        EXPECT_EQ(std::size_t(std::count(outFam.begin(), outFam.end(), '\n')), c.famLines);
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.err.size())), c.err);
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"in.bed", "in.bim", "in.fam", "out.log"}));
     }
 }
 
@@ -347,17 +365,17 @@ TEST(GenerationCrossCheck, FastDriverEqualsTheReferenceRuleOnRandomFileSets) {
         EXPECT_TRUE(dir.read("out.bed") == expected) << "output .bed differs from the reference";
 
         if (variant.options[0] != "-pc3" || variant.cepg) continue;
-        // Cut inside a late block: every earlier block is written, nothing after.
+        // Cut inside a late block and read through a pipe, so that the end is met in the walk: the
+        // error, and no output left.
         const std::size_t blockSize = bedBlockSize(set.records.size());
         const std::string input = dir.read("in.bed");
-        dir.write("in.bed", input.substr(0, 3 + (cutBlock - 1) * blockSize + blockSize / 2));
-        const RunResult shortRun =
-            runTrivexa(dir.path(), withArgs({"-i", "in.bed", "-o", "out", "-so", "-xtrio"}, variant.options));
+        std::filesystem::remove(dir / "in.bed");
+        PipeFeeder feeder(dir / "in.bed", input.substr(0, 3 + (cutBlock - 1) * blockSize + blockSize / 2));
+        const RunResult shortRun = runTrivexa(dir.path(), withArgs({"-i", "in.bed", "-o", "out.cut", "-so", "-xtrio"},
+                                                                   variant.options));
         EXPECT_EQ(shortRun.status, 1);
         EXPECT_EQ(shortRun.err, kReadError);
-        const std::string shortBed = dir.read("out.bed");
-        const std::size_t outputBlock = (expected.size() - 3) / snps;
-        EXPECT_EQ(shortBed.size(), 3 + (cutBlock - 1) * outputBlock);
-        EXPECT_TRUE(shortBed == expected.substr(0, shortBed.size()));
+        EXPECT_FALSE(dir.exists("out.cut.bed"));
+        EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
     }
 }

@@ -1,6 +1,6 @@
 // The shipped example runs, compared file by file with reviewed outputs in tests/golden/. After a
 // reviewed change of behaviour, regenerate them with
-//     TRIVEXA_REGENERATE_GOLDEN=1 build/tests/trivexa_tests --gtest_filter='Golden*'
+//     TRIVEXA_REGENERATE_GOLDEN=1 build/tests/trivexa_tests --gtest_filter='*Golden*'
 // and read the diff before committing it.
 
 #include <cstdlib>

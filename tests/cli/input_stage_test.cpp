@@ -53,12 +53,15 @@ void expectStageOutput(const RunResult& run, const std::string& expected) {
     EXPECT_EQ(run.err, "");
 }
 
-// The run stopped with `error` on the error stream after printing `out`; the log holds both.
+// The run stopped with `error` on the error stream after printing `out`; the log holds both, and no
+// output file (nor a temporary one) is left.
 void expectError(const TempDir& dir, const RunResult& run, const std::string& out, const std::string& error) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.err, error);
     EXPECT_EQ(dir.read("out.log"), out + error);
+    for (const std::string name : {"out.bim", "out.bed", "out.fam"}) EXPECT_FALSE(dir.exists(name)) << name;
+    EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -123,7 +126,7 @@ TEST(InputStageNames, CompressedNamesAreRejectedBeforeAnyFileIsOpened) {
     }
 }
 
-TEST(InputStageHeader, HeaderBytesDecideOnTheNormalChannel) {
+TEST(InputStageHeader, HeaderBytesDecideOnTheErrorChannel) {
     const std::string oldVersion = "Detected an old version .bed file, please update this file using PLINK!\n";
     const std::string individualMajor =
         "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
@@ -147,26 +150,21 @@ TEST(InputStageHeader, HeaderBytesDecideOnTheNormalChannel) {
                               kBanner + echo("in.bed") + trioCounts(1));
             continue;
         }
-        const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, kBanner + echo("in.bed") + c.message);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(dir.read("out.log"), run.out);
-        EXPECT_FALSE(dir.exists("out.bim"));
+        expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"), c.message);
     }
 }
 
-TEST(InputStageHeader, HeaderMessageGoesToTheLogOnlyWithScreenOff) {
+TEST(InputStageHeader, HeaderMessageStaysOnTheErrorStreamWithScreenOff) {
+    const std::string individualMajor =
+        "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
     TempDir dir;
     writeTrioSet(dir, "in", defaultBim(1), 1);
     dir.write("in.bed", std::string("\x6c\x1b\x00", 3));
     const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-so"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.read("out.log"),
-              kBanner + echo("in.bed") +
-                  "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
+    EXPECT_EQ(run.err, individualMajor);
+    EXPECT_EQ(dir.read("out.log"), kBanner + echo("in.bed") + individualMajor);
 }
 
 TEST(InputStageSnpMap, RecordsAreFieldsInAnyWhiteSpaceAndEveryRecordIsASnp) {
@@ -226,12 +224,10 @@ TEST(InputStageSnpMap, OnlyAutosomesOneToTwentyTwoPass) {
     for (const std::string code : {"X", "Y", "XY", "MT", "23", "24", "25", "26", "0", "chr1", "01", "1.0"}) {
         SCOPED_TRACE(code);
         TempDir bad;
-        // The offending record is copied before its chromosome is tested, and the run ends there.
         writeTrioSet(bad, "in", "1 a 0 1 A C\n" + code + " b 0 2 A C\n2 c 0 3 A C\n", 3);
         expectError(bad, runTrivexa(bad.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
                     "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " +
                         code + " SNPs from your input files!\n\n");
-        EXPECT_EQ(bad.read("out.bim"), "1 a 0 1 A C\n" + code + " b 0 2 A C\n");
     }
 }
 
@@ -241,7 +237,6 @@ TEST(InputStageSnpMap, ChromosomeOfARepeatedNameIsTested) {
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
                 "Trivexa is not designed for use with chromosome X!\n\nPlease remove all chromosome X SNPs from your "
                 "input files!\n\n");
-    EXPECT_EQ(dir.read("out.bim"), "1 a 0 1 A C\nX a 0 1 A C\n");
 }
 
 TEST(InputStageSnpMap, EmptyMapStopsWithAnEmptyChromosomeCode) {
@@ -252,7 +247,6 @@ TEST(InputStageSnpMap, EmptyMapStopsWithAnEmptyChromosomeCode) {
         expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
                     "Trivexa is not designed for use with chromosome !\n\nPlease remove all chromosome  SNPs from "
                     "your input files!\n\n");
-        EXPECT_EQ(dir.read("out.bim"), "");
     }
 }
 
@@ -301,39 +295,31 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
         std::vector<std::string> choice;
         std::string echoLine;
         std::string error;
-        std::string outputMap;  // what was written before the stop
     };
     // snp4 occurs twice, adjacent; snp3 twice, apart.
     const std::string bim = defaultBim(4) + "1 snp4 0 5 G T\n1 snp3 0 6 G T\n";
     for (const Case& c : {
              Case{{"-snpnos", "2", "99"},
                   "Interaction using SNP numbers 2 and 99\n",
-                  "SNP numbers 2 and 99 are not valid!\n",
-                  "1 snp2 0 2 A C\n"},
+                  "SNP numbers 2 and 99 are not valid!\n"},
              Case{{"-snpnos", "0", "5"},
                   "Interaction using SNP numbers 0 and 5\n",
-                  "SNP not found with name: !\n",
-                  "1 snp4 0 5 G T\n"},
+                  "SNP not found with name: !\n"},
              Case{{"-snpnos", "7", "5"},
                   "Interaction using SNP numbers 7 and 5\n",
-                  "SNP numbers 7 and 5 are not valid!\n",
-                  "1 snp4 0 5 G T\n"},
+                  "SNP numbers 7 and 5 are not valid!\n"},
              Case{{"-snpnames", "nope", "snp1"},
                   "Interaction using SNP names nope and snp1\n",
-                  "SNP not found with name: nope!\n",
-                  "1 snp1 0 1 A C\n"},
+                  "SNP not found with name: nope!\n"},
              Case{{"-snpnames", "snp1", "Snp2"},
                   "Interaction using SNP names snp1 and Snp2\n",
-                  "SNP not found with name: Snp2!\n",
-                  "1 snp1 0 1 A C\n"},
+                  "SNP not found with name: Snp2!\n"},
              Case{{"-snpnames", "snp1", "snp3"},
                   "Interaction using SNP names snp1 and snp3\n",
-                  "SNP numbers 1 and 6 are not valid!\n",
-                  "1 snp1 0 1 A C\n1 snp3 0 3 A C\n1 snp3 0 6 G T\n"},
+                  "SNP numbers 1 and 6 are not valid!\n"},
              Case{{"-snpnames", "snp2", "snp4"},
                   "Interaction using SNP names snp2 and snp4\n",
-                  "SNP numbers 2 and 5 are not valid!\n",
-                  "1 snp2 0 2 A C\n1 snp4 0 4 A C\n1 snp4 0 5 G T\n"},
+                  "SNP numbers 2 and 5 are not valid!\n"},
          }) {
         SCOPED_TRACE(c.error);
         TempDir dir;
@@ -341,13 +327,12 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
         std::vector<std::string> args{"-i", "in.bed", "-o", "out", "-pc15"};
         args.insert(args.end(), c.choice.begin(), c.choice.end());
         expectError(dir, runTrivexa(dir.path(), args), kBanner + echo("in.bed", "out", c.echoLine, "15\n"), c.error);
-        EXPECT_EQ(dir.read("out.bim"), c.outputMap);
     }
 }
 
-TEST(InputStageGenotypeFile, LongerThanMapAndFamilyDescribeIsRefused) {
+TEST(InputStageGenotypeFile, LengthOtherThanMapAndFamilyDescribeIsRefused) {
     const std::string longer = "Error: the binary (.bed) SNP file is longer than its map and family files describe: ";
-    const std::string readError = "Error: something is up with reading the binary (.bed) SNP file!\n";
+    const std::string shorter = "Error: the binary (.bed) SNP file is shorter than its map and family files describe: ";
     const std::string fourFam = kTrioFam + "F1 4 0 0 2 1\n";
     struct Case {
         const char* what;
@@ -383,8 +368,14 @@ TEST(InputStageGenotypeFile, LongerThanMapAndFamilyDescribeIsRefused) {
                   {"-pc15", "-snpnos", "1", "2"},
                   1,
                   longer + "5 bytes expected, 6 found!\n"},
-             // Too short is found where the blocks are read, after the later stages' reports.
-             Case{"one block less", kTrioFam, {"000"}, "", {}, 1, readError},
+             Case{"one block less", kTrioFam, {"000"}, "", {}, 1, shorter + "5 bytes expected, 4 found!\n"},
+             Case{"an interaction run one block short",
+                  kTrioFam,
+                  {"000"},
+                  "",
+                  {"-pc15", "-snpnos", "1", "2"},
+                  1,
+                  shorter + "5 bytes expected, 4 found!\n"},
          }) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -395,7 +386,7 @@ TEST(InputStageGenotypeFile, LongerThanMapAndFamilyDescribeIsRefused) {
         const RunResult run = runTrivexa(dir.path(), args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.error);
-        if (c.error.starts_with(longer)) {
+        if (c.status == 1) {
             // The counts of the family file are printed last; nothing of the later stages runs.
             EXPECT_TRUE(run.out.ends_with("\nNumber of SNPs: 2\n\n")) << run.out;
             EXPECT_EQ(dir.read("out.log"), run.out + run.err);
@@ -453,7 +444,6 @@ TEST(InputStageProband, MissingProbandFileStopsAfterTheMapIsRead) {
     writeTrioSet(dir, "in", defaultBim(3), 3);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pro", "nope.txt"}),
                 kBanner + echo("in.bed") + "Proband file: nope.txt\n", "Proband file nope.txt not found!\n");
-    EXPECT_EQ(dir.read("out.bim"), defaultBim(3));
 }
 
 TEST(InputStageProband, ProbandFileIsReadSilently) {
@@ -475,8 +465,6 @@ TEST(InputStageInfo, SnpLimitAppliesOnlyWithParentColumns) {
     writeTrioSet(dir, "in", defaultBim(21), 21);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-info-fa", "info.txt"}),
                 kBanner + echo("in.bed") + description, limitError);
-    // The limit is tested after the whole map was read.
-    EXPECT_EQ(dir.read("out.bim"), defaultBim(21));
 
     struct Case {
         std::vector<std::string> options;

@@ -285,21 +285,26 @@ TEST(InfoFile, NoTriosGiveAnEmptyFile) {
 }
 
 TEST(InfoFile, FileThatCannotBeWrittenEndsTheRun) {
-    // A folder that does not exist (cannot be created) and a device that takes no data (writing fails).
-    for (const std::string name : {"nodir/info.txt", "/dev/full"}) {
-        SCOPED_TRACE(name);
+    // A folder that does not exist ends the run where the outputs are made, before the family file is
+    // read; a device that takes no data (written directly), where the info file is written, after the
+    // trio counts and before the case counts. Neither leaves an output file.
+    struct Case {
+        std::string name;
+        std::string lastLine;
+    } cases[] = {{"nodir/info.txt", "          Column 4: pseudocontrol set ID\n"},
+                 {"/dev/full", "Number of pedigrees with no pseudocontrols: 0\n\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         writeFileSet(dir.path(), "in", {kInfoFam, kInfoBim, kInfoGenotypes});
-        const RunResult run = runTrivexa(dir.path(), {"-i", "in", "-o", "out", "-pc1", "-info-fa", name});
+        const RunResult run = runTrivexa(dir.path(), {"-i", "in", "-o", "out", "-pc1", "-info-fa", c.name});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "\nCannot write output file: " + name + "!\n");
-        // The error comes after the trio counts, before the case counts; the outputs before it are whole.
-        const std::string trioCounts = "Number of pedigrees with no pseudocontrols: 0\n\n";
-        ASSERT_GE(run.out.size(), trioCounts.size());
-        EXPECT_EQ(run.out.substr(run.out.size() - trioCounts.size()), trioCounts);
+        EXPECT_EQ(run.err, "\nCannot write output file: " + c.name + "!\n");
+        ASSERT_GE(run.out.size(), c.lastLine.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - c.lastLine.size()), c.lastLine);
         EXPECT_EQ(dir.read("out.log"), run.out + run.err);
-        EXPECT_EQ(dir.read("out.fam"), famRecords("F1", "C1", '2', 1) + famRecords("F2", "C2", '1', 1));
-        EXPECT_EQ(decodeBed(dir.read("out.bed"), 4), (std::vector<std::string>{"0233", "1133"}));
+        for (const std::string output : {"out.bim", "out.bed", "out.fam"}) EXPECT_FALSE(dir.exists(output)) << output;
+        EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
     }
 }
 

@@ -24,7 +24,8 @@ namespace {
 const std::string kFam = "F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n";
 const std::string kBim = "1 snp1 0 1 A C\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n";
 const std::string kCaseFam = "F1 C 0 0 2 2\nF1 C-pseudo-1 0 0 2 1\n";
-const std::string kReadError = "Error: something is up with reading the binary (.bed) SNP file!\n";
+const std::string kShorter =
+    "Error: the binary (.bed) SNP file is shorter than its map and family files describe: 9 bytes expected, ";
 const std::string kOldVersion = "Detected an old version .bed file, please update this file using PLINK!\n";
 const std::string kIndividualMajor =
     "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
@@ -63,7 +64,8 @@ struct Row {
     std::string out = "";     // a text that standard output holds
     std::string outFam = "";  // the output .fam, when given
     std::vector<std::string> args = {"-i", "in.bed", "-o", "out"};
-    bool createsNothing = false;  // the run ends before any file is created
+    bool createsNothing = false;  // the run ends before any file is created, the log included
+    bool complete = false;        // a complete run whose outputs stay, whatever the status
 };
 
 // A family file with the input .bed that fits the `subjects` records it holds.
@@ -106,8 +108,8 @@ std::vector<Row> rows() {
     for (std::size_t length = 0; length < kBed.size(); ++length)
         rows.push_back({.name = ".bed cut to " + std::to_string(length) + " bytes",
                         .change = file("in.bed", kBed.substr(0, length)),
-                        .err = length < 3 ? "" : kReadError,
-                        .out = length < 3 ? kOldVersion : "\nNumber of subjects: 5\n"});
+                        .err = length < 3 ? kOldVersion : kShorter + std::to_string(length) + " found!\n",
+                        .out = length < 3 ? "" : "\nNumber of subjects: 5\n"});
     rows.push_back({.name = ".bed one byte too long",
                     .change = file("in.bed", kBed + '\0'),
                     .err = "Error: the binary (.bed) SNP file is longer than its map and family files describe: 9 "
@@ -117,12 +119,12 @@ std::vector<Row> rows() {
     const std::string body = kBed.substr(3);
     rows.push_back({.name = "header 6c 1b 00",
                     .change = file("in.bed", std::string("\x6c\x1b\x00", 3) + body),
-                    .out = kIndividualMajor});
-    rows.push_back({.name = "header 6c 1c 01", .change = file("in.bed", "\x6c\x1c\x01" + body), .out = kOldVersion});
-    rows.push_back({.name = "header 1b 6c 01", .change = file("in.bed", "\x1b\x6c\x01" + body), .out = kOldVersion});
+                    .err = kIndividualMajor});
+    rows.push_back({.name = "header 6c 1c 01", .change = file("in.bed", "\x6c\x1c\x01" + body), .err = kOldVersion});
+    rows.push_back({.name = "header 1b 6c 01", .change = file("in.bed", "\x1b\x6c\x01" + body), .err = kOldVersion});
     rows.push_back({.name = "header 00 00 00 of a file that is all zeros",
                     .change = file("in.bed", std::string(kBed.size(), '\0')),
-                    .out = kOldVersion});
+                    .err = kOldVersion});
     rows.push_back({.name = "header 6c 1b 02 is SNP-major",
                     .change = file("in.bed", "\x6c\x1b\x02" + body),
                     .status = 0,
@@ -252,7 +254,7 @@ std::vector<Row> rows() {
     rows.push_back({.name = "output in a missing folder",
                     .change = unchanged(),
                     .err = "\nCannot write output file: nodir/out.bim!\n",
-                    .args = {"-i", "in.bed", "-o", "nodir/out"}});
+                    .args = {"-i", "in.bed", "-o", "nodir/out", "-log", "out.log"}});
     rows.push_back({.name = "info file in a missing folder",
                     .change = unchanged(),
                     .err = "\nCannot write output file: nodir/out.info!\n",
@@ -265,10 +267,21 @@ std::vector<Row> rows() {
                     .change = unchanged(),
                     .err = "\nCannot write output file: /dev/full!\n",
                     .args = {"-i", "in.bed", "-o", "out", "-info", "/dev/full"}});
-    rows.push_back({.name = "log on a full device: the run goes on",
+    rows.push_back({.name = "log in a missing folder: nothing is created",
                     .change = unchanged(),
-                    .status = 0,
+                    .err = "\nCannot write log file: nodir/out.log!\n",
+                    .args = {"-i", "in.bed", "-o", "out", "-log", "nodir/out.log"},
+                    .createsNothing = true});
+    rows.push_back({.name = "log on a full device: the outputs are complete, the log's loss is reported",
+                    .change = unchanged(),
+                    .status = 1,
+                    .err = "Cannot write log file: /dev/full!\n",
                     .outFam = kCaseFam,
+                    .args = {"-i", "in.bed", "-o", "out", "-log", "/dev/full"},
+                    .complete = true});
+    rows.push_back({.name = "log on a full device and another error: that error alone",
+                    .change = bim("1 snp1 0 1 A C\nY snp2 0 2 A C\n", 2),
+                    .err = chromosomeError("Y"),
                     .args = {"-i", "in.bed", "-o", "out", "-log", "/dev/full"}});
 
     // Outputs that would replace an input or each other: nothing is written at all.
@@ -326,14 +339,19 @@ TEST(MalformedInput, EveryRowEndsAsStatedAndLeavesTheInputsAlone) {
 
         auto after = folderSnapshot(dir.path(), Content::Checksum);
         for (const auto& [name, sum] : before) EXPECT_EQ(after[name], sum) << name << " changed";
-        if (row.createsNothing) {
-            EXPECT_EQ(after.size(), before.size()) << "a file was created";
+        if (row.status != 0 && !row.complete) {
+            // An error leaves no output file, nor a temporary one; only the log, when it was opened.
+            for (const auto& [name, sum] : after) {
+                if (!before.count(name)) {
+                    EXPECT_TRUE(name == "out.log" && !row.createsNothing) << name << " created";
+                }
+            }
         }
         if (fs::is_regular_file(dir / "out.log")) {
             const std::string log = dir.read("out.log");
             EXPECT_EQ(log.substr(log.size() - std::min(log.size(), run.err.size())), run.err);
         }
-        if (row.status == 0) {
+        if (row.status == 0 || row.complete) {
             // A complete run writes a consistent file set.
             const std::string outFam = dir.read("out.fam");
             const std::size_t individuals = lineCount(outFam);

@@ -29,26 +29,6 @@ void copyExample(const TempDir& dir) {
         fs::copy_file(fs::path(TRIVEXA_SOURCE_DIR) / "examples" / name, dir / name);
 }
 
-// Starts the built binary in `dir` with standard output on `screen` and standard error into `errFile`,
-// SIGPIPE at its default action as a shell would leave it.
-pid_t start(const fs::path& dir, const std::vector<std::string>& args, int screen, const fs::path& errFile) {
-    std::vector<std::string> argStrings;
-    const std::vector<char*> argv = binaryArgv(args, argStrings);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (chdir(dir.c_str()) != 0 || err < 0 || in < 0) _exit(127);
-        dup2(in, 0);
-        dup2(screen, 1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // The exit status, 128 + the signal's number for a run ended by a signal.
 int waitForExit(pid_t pid) {
     int status = 0;
@@ -94,7 +74,7 @@ TEST(ScreenFaults, AScreenThatIsGoneOrFullDoesNotStopTheRun) {
             fd = ends[1];
         }
         ASSERT_GE(fd, 0);
-        const pid_t pid = start(dir.path(), args, fd, capture / "stderr");
+        const pid_t pid = startTrivexa(dir.path(), args, fd, capture / "stderr");
         close(fd);
         EXPECT_EQ(waitForExit(pid), 0);
         EXPECT_EQ(capture.read("stderr"), normal.err);
@@ -112,7 +92,7 @@ TEST(ScreenFaults, AKilledRunLeavesTheScreenAndTheLogAsFarAsItGot) {
     const int screen = open((capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(screen, 0);
     const pid_t pid =
-        start(dir.path(), {"-i", "trios.bed", "-o", "out", "-pro", "pro.fifo"}, screen, capture / "stderr");
+        startTrivexa(dir.path(), {"-i", "trios.bed", "-o", "out", "-pro", "pro.fifo"}, screen, capture / "stderr");
     close(screen);
 
     const std::string printed = kBanner +

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 
 // The worker threads change no output: every file, message and exit status is the same at every thread
 // count, over inputs long enough to be cut into several chunks, and for an input cut short.
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,10 +68,11 @@ Outcome runAt(const TempDir& dir, std::vector<std::string> args, const std::stri
 
 TEST(GenerationThreads, EveryThreadCountWritesTheSameFilesAndMessages) {
     std::mt19937 random(1931);
-    // About 400 records, 100 bytes per input block; the -pc3 -cepg output takes about 270 bytes a
-    // block, so 6000 SNPs are several chunks of whole blocks for every variant.
+    // About 3100 records, 780 bytes per input block; the output takes 500 (-pc1) to 2000 (-pc3 -cepg)
+    // bytes a block, so 6000 SNPs are 9 to 23 chunks of whole blocks, enough for two to five workers
+    // (a worker for every four chunks).
     const std::size_t snps = 6000;
-    const FileSetText set = threadedFileSet(random, 130, snps);
+    const FileSetText set = threadedFileSet(random, 1000, snps);
     const std::size_t blockSize = trivexa::bedBlockSize(set.genotypes[0].size());
     const std::vector<std::vector<std::string>> variants = {{"-pc1"}, {"-pc1", "-cepg"}, {"-pc3"}, {"-pc3", "-cepg"}};
     for (const auto& variant : variants) {
@@ -90,21 +97,30 @@ TEST(GenerationThreads, EveryThreadCountWritesTheSameFilesAndMessages) {
             EXPECT_EQ(other.bim, one.bim);
         }
 
-        // Cut inside a block of a late chunk: every earlier block is written, then the read error.
+        // Cut inside a block of a late chunk and read through a pipe, so that the end is met in the
+        // walk: the read error, and the outputs of the complete run above stay as they were.
         const std::size_t cutBlock = snps - 700;
         const std::string input = dir.read("in.bed");
-        dir.write("in.bed", input.substr(0, 3 + (cutBlock - 1) * blockSize + blockSize / 3));
-        const std::size_t outputBlock = (one.bed.size() - 3) / snps;
+        const std::string cutInput = input.substr(0, 3 + (cutBlock - 1) * blockSize + blockSize / 3);
+        const std::vector<std::string> cutArgs = {"-i", "cut.bed", "-o", "out", "-log", "run.log"};
+        fs::copy_file(dir / "in.bim", dir / "cut.bim");
+        fs::copy_file(dir / "in.fam", dir / "cut.fam");
         for (const std::string threads : {"1", "2", "3", "8"}) {
             SCOPED_TRACE("short input, threads " + threads);
-            const Outcome cut = runAt(dir, args, threads);
+            PipeFeeder feeder(dir / "cut.bed", cutInput);
+            std::vector<std::string> withVariant = cutArgs;
+            withVariant.insert(withVariant.end(), variant.begin(), variant.end());
+            const Outcome cut = runAt(dir, withVariant, threads);
             EXPECT_EQ(cut.status, 1);
             EXPECT_EQ(cut.err, kReadError);
-            EXPECT_TRUE(cut.bed == one.bed.substr(0, 3 + (cutBlock - 1) * outputBlock)) << "short output differs";
+            EXPECT_TRUE(cut.bed == one.bed) << "the earlier output .bed changed";
             EXPECT_EQ(cut.fam, one.fam);
+            EXPECT_EQ(cut.bim, one.bim);
             EXPECT_TRUE(dir.read("run.log").ends_with(kReadError));
+            EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
+            feeder.finish();
+            fs::remove(dir / "cut.bed");
         }
-        dir.write("in.bed", input);
     }
 }
 
@@ -113,13 +129,13 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     writeFileSet(dir.path(), "in", {"F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\n", "", {"023"}});
     const std::string echoed = "Number of threads: ";
 
-    // A good value is echoed; none given, none echoed; a value missing at the end changes nothing.
+    // A good value is echoed; none given, none echoed.
     struct Good {
         std::vector<std::string> args;
         const char* echo;
     } goods[] = {
-        {{"-threads", "3"}, "3"}, {{"-threads", "1"}, "1"}, {{"-threads", "007"}, "7"}, {{}, nullptr},
-        {{"-threads"}, nullptr},
+        {{"-threads", "3"}, "3"}, {{"-threads", "1"}, "1"}, {{"-threads", "007"}, "7"}, {{"-threads", "1024"}, "1024"},
+        {{}, nullptr},
     };
     for (const Good& good : goods) {
         std::vector<std::string> args = {"-i", "in.bed", "-o", "out"};
@@ -134,13 +150,13 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     }
 
     // A bad value ends the run at once, like an unrecognised option: banner, message, status 1, no log.
-    for (const std::string bad : {"0", "-2", "abc", "4x", "", " 3", "99999999999"}) {
+    for (const std::string bad : {"0", "1025", "100000", "4294967296", "-2", "abc", "4x", "", " 3", "99999999999"}) {
         SCOPED_TRACE("value '" + bad + "'");
         const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "bad", "-threads", bad});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, kBanner);
         EXPECT_EQ(run.err, "Invalid value for -threads: " + bad +
-                               " (the number of threads must be a whole number of at least 1)\n\n");
+                               " (the number of threads must be a whole number from 1 to 1024)\n\n");
         EXPECT_FALSE(dir.exists("bad.log"));
     }
 
@@ -153,5 +169,67 @@ TEST(RunControlThreads, ValuesOfTheThreadsOption) {
     const RunResult badFile = runTrivexa(dir.path(), {"-pf", "params.txt"});
     EXPECT_EQ(badFile.status, 1);
     EXPECT_EQ(badFile.err,
-              "Invalid value for -threads: none (the number of threads must be a whole number of at least 1)\n\n");
+              "Invalid value for -threads: none (the number of threads must be a whole number from 1 to 1024)\n\n");
+}
+
+// The info file with genotype columns of every SNP, over SNPs that make two chunks whose border falls
+// inside a byte of the packed codes: the same at every thread count, each parent block the input's
+// codes of that parent, and each individual's own block the codes that the .bed gives it.
+TEST(GenerationThreads, TheInfoFileShowsTheInputsAndTheBedsCodesAtEveryThreadCount) {
+    std::mt19937 random(2024);
+    // 131 trios take 131 bytes of a -pc3 output block, more than an input block: a chunk of 512 KiB
+    // holds 4002 blocks, a number that does not fill whole bytes of four SNPs.
+    const std::size_t snps = 6000;
+    const FileSetText set = threadedFileSet(random, 131, snps);
+    TempDir dir;
+    writeFileSet(dir.path(), "in", set);
+    const std::vector<std::string> args = {"-i", "in.bed", "-o", "out", "-pc3", "-info-fama", "out.info",
+                                           "-info-maxsnps", "6000"};
+    const Outcome one = runAt(dir, args, "1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string info = dir.read("out.info");
+    for (const std::string threads : {"2", "8"}) {
+        EXPECT_EQ(runAt(dir, args, threads).status, 0);
+        EXPECT_TRUE(dir.read("out.info") == info) << "info file differs at " << threads << " threads";
+    }
+
+    // The record of each family-file subject, by family and individual ID.
+    std::map<std::string, std::size_t> record;
+    {
+        std::istringstream fam(set.fam);
+        std::string fid, iid, rest;
+        for (std::size_t r = 0; fam >> fid >> iid && std::getline(fam, rest); ++r) record[fid + " " + iid] = r;
+    }
+    const std::size_t individuals = std::size_t(std::count(one.fam.begin(), one.fam.end(), '\n'));
+    const std::vector<std::string> bed = decodeBed(one.bed, individuals);
+    ASSERT_EQ(bed.size(), snps);
+    // The codes of a block of 2 x snps fields written with the alleles A and C of every SNP.
+    const auto codes = [&](const std::vector<std::string>& fields, std::size_t first) {
+        std::string digits;
+        for (std::size_t s = 0; s < snps; ++s) {
+            const std::string pair = fields[first + 2 * s] + fields[first + 2 * s + 1];
+            digits += pair == "AA" ? '0' : pair == "00" ? '1' : pair == "AC" ? '2' : pair == "CC" ? '3' : '?';
+        }
+        return digits;
+    };
+    const auto inputCodes = [&](std::size_t r) {
+        std::string digits;
+        for (std::size_t s = 0; s < snps; ++s) digits += set.genotypes[s][r];
+        return digits;
+    };
+    std::istringstream lines(info);
+    std::string line;
+    std::size_t individual = 0;
+    for (; std::getline(lines, line); ++individual) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        ASSERT_EQ(fields.size(), 4 + 6 * snps) << "line " << individual;
+        std::string own;
+        for (std::size_t s = 0; s < snps; ++s) own += bed[s][individual];
+        EXPECT_EQ(codes(fields, 4 + 4 * snps), own) << "line " << individual;
+        EXPECT_EQ(codes(fields, 4), inputCodes(record.at(fields[0] + " d"))) << "line " << individual;
+        EXPECT_EQ(codes(fields, 4 + 2 * snps), inputCodes(record.at(fields[0] + " m"))) << "line " << individual;
+    }
+    EXPECT_EQ(individual, individuals);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,30 @@ std::vector<char*> binaryArgv(const std::vector<std::string>& args, std::vector<
     for (auto& arg : strings) argv.push_back(arg.data());
     argv.push_back(nullptr);
     return argv;
+}
+
+pid_t startTrivexa(const fs::path& dir, const std::vector<std::string>& args, int screen, const fs::path& errFile,
+                 bool ignoreInterrupt) {
+    std::vector<std::string> argStrings;
+    const std::vector<char*> argv = binaryArgv(args, argStrings);
+    const std::string err = errFile.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        if (ignoreInterrupt) ::signal(SIGINT, SIG_IGN);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (chdir(dir.c_str()) != 0 || errFd < 0 || in < 0) _exit(127);
+        dup2(in, 0);
+        dup2(screen, 1);
+        dup2(errFd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 namespace {
@@ -128,4 +153,69 @@ RunResult runTrivexa(const fs::path& dir, const std::vector<std::string>& args) 
     result.out = slurp(outFile);
     result.err = slurp(errFile);
     return result;
+}
+
+std::vector<std::string> temporaryFilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t at = name.rfind(".tmp.");
+        if (at != std::string::npos && name.size() == at + 11) names.push_back(name);
+    }
+    return names;
+}
+
+PipeFeeder::PipeFeeder(const fs::path& path, std::string content, std::size_t holdAt)
+    : content_(std::move(content)), holdAt_(std::min(holdAt, content_.size())) {
+    if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+    thread_ = std::thread([this, path] { feed(path); });
+}
+
+PipeFeeder::~PipeFeeder() { finish(); }
+
+void PipeFeeder::feed(const fs::path& path) {
+    // A write to a pipe whose reader has gone fails instead of raising SIGPIPE in this thread.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    // Opening for writing without blocking fails until a reader has opened the pipe.
+    while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (released_) break;
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) {
+        held_ = true;
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto writeUpTo = [&](std::size_t end) {
+        while (written_ < end) {
+            const ssize_t n = write(fd, content_.data() + written_, std::min<std::size_t>(end - written_, 1 << 16));
+            if (n <= 0) return false;
+            written_ += std::size_t(n);
+        }
+        return true;
+    };
+    bool open = writeUpTo(holdAt_);
+    held_ = true;
+    while (open && holdAt_ < content_.size() && !released_ && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (open) writeUpTo(content_.size());
+    close(fd);
+}
+
+void PipeFeeder::waitUntilHeld() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held_ && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::size_t PipeFeeder::finish() {
+    released_ = true;
+    if (thread_.joinable()) thread_.join();
+    return written_;
 }

@@ -149,7 +149,7 @@ void PrintTo(const OrderCase& c, std::ostream* out) { *out << caseName(c); }
 
 std::vector<OrderCase> orderCases() {
     std::vector<OrderCase> cases;
-    for (const unsigned threads : {1u, 2u, 3u, 8u, 33u})
+    for (const unsigned threads : {0u, 1u, 2u, 3u, 8u, 33u})
         for (const std::size_t blocksPerChunk : {std::size_t(1), std::size_t(3)})
             for (const bool cut : {false, true})
                 for (const bool lagging : {false, true}) cases.push_back({threads, blocksPerChunk, 0, cut, lagging});

@@ -14,16 +14,19 @@ using namespace trivexa;
 
 namespace {
 
-// A case with its parents; the subjects live as long as the fixture.
+// A case with its parents; the subjects and IDs live as long as the fixture.
 struct Family {
     Family(const std::string& familyId, const std::string& caseId, std::int32_t sex)
-        : father(std::make_unique<Subject>(0, 0, 1, false, "fa")),
-          mother(std::make_unique<Subject>(0, 0, 2, false, "mo")),
-          child(std::make_unique<Subject>(2, 3, sex, true, caseId)), familyId(familyId) {}
-    Trio trio() const { return Trio(familyId, *father, *mother, *child); }
+        : father(std::make_unique<Subject>(2, 0, 0, 1, false)), mother(std::make_unique<Subject>(3, 0, 0, 2, false)),
+          child(std::make_unique<Subject>(1, 2, 3, sex, true)), familyId(familyId), caseId(caseId) {}
+    Trio trio() const {
+        Trio made(familyId, *father, *mother, *child);
+        made.childId = caseId;
+        return made;
+    }
 
     std::unique_ptr<Subject> father, mother, child;
-    std::string familyId;
+    std::string familyId, caseId;
 };
 
 // Gives the trio its set number and pseudocontrols as trio finding does, then writes its records.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/map_output.h"
+#include "core/option_record.h"
 #include "core/trio.h"
 #include "output/info_file.h"
 #include "support/genotype_text.h"
@@ -16,45 +19,57 @@ using namespace trivexa;
 namespace {
 unsigned code(char digit) { return codeOf(genotypeOfDigit(digit)); }
 
-AlleleNames names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
-    AlleleNames table;
-    for (std::uint32_t k = 0; k < perSnp.size(); ++k) table[k + 1] = {perSnp[k].first, perSnp[k].second};
-    return table;
+// Records of an output map with these allele names, one record per SNP.
+std::vector<MapRecord> names(const std::vector<std::pair<std::string, std::string>>& perSnp) {
+    std::vector<MapRecord> records;
+    for (std::size_t k = 0; k < perSnp.size(); ++k)
+        records.push_back({"1", "snp" + std::to_string(k + 1), "0", "1", perSnp[k].first, perSnp[k].second});
+    return records;
 }
 
-// One trio of a single-SNP run whose genotype texts hold one code per SNP; the info lists are filled
-// through collectInfoCodes, SNP by SNP, as the driver does.
+// The info lines of one trio whose genotype texts hold one code per SNP: its father's, mother's and
+// case's codes and each pseudocontrol's, all kept by the info file.
 struct InfoTrio : TrioFixture {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
              const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
-        : TrioFixture(std::uint32_t(pseudocontrolCodes.size())) {
+        : TrioFixture(std::uint32_t(pseudocontrolCodes.size())),
+          rows{fatherCodes, motherCodes, childCodes} {
         trio.setId = setId;
-        for (std::size_t snp = 0; snp < childCodes.size(); ++snp) {
-            std::vector<unsigned char> pseudocontrols;
-            for (const std::string& codes : pseudocontrolCodes)
-                pseudocontrols.push_back(static_cast<unsigned char>(code(codes[snp])));
-            collectInfoCodes(trio, {code(fatherCodes[snp]), code(motherCodes[snp]), code(childCodes[snp])},
-                             pseudocontrols);
-        }
+        rows.insert(rows.end(), pseudocontrolCodes.begin(), pseudocontrolCodes.end());
     }
 
     // `perTrio` is the run's count before the CEPG change.
-    std::string lines(const AlleleNames& alleleNames, bool infoFather, bool infoMother, bool cepg,
-                      std::uint32_t perTrio = 1) const {
-        std::ostringstream out;
-        Options options = runOptions(perTrio, cepg);
+    std::string lines(const std::vector<MapRecord>& map, bool infoFather, bool infoMother, bool cepg,
+                      std::uint32_t perTrio = 1, bool interaction = false, unsigned threads = 1,
+                      std::size_t copies = 1) const {
+        Options options = runOptions(perTrio, cepg, interaction);
+        options.infoFileName = "info";
         options.infoFather = infoFather;
         options.infoMother = infoMother;
-        writeInfoLines(trio, out, alleleNames, options);
+        InfoFile info(options);
+        for (const MapRecord& record : map) info.mapRecord(record);
+        const Trios trios(copies, trio);
+        info.beginCollection(trios, std::uint32_t(rows[0].size()), true);
+        for (std::size_t t = 0; t < copies; ++t)
+            for (unsigned row = 0; row < rows.size(); ++row)
+                for (std::uint32_t snp = 0; snp < rows[row].size(); ++snp)
+                    info.collect(t, row, snp, code(rows[row][snp]));
+        std::ostringstream out;
+        InfoFile::Writing writing;
+        writing.threads = threads;
+        writing.groupBytes = 1000;  // a few trios a group
+        EXPECT_TRUE(info.write(out, trios, writing));
         return out.str();
     }
+
+    std::vector<std::string> rows;  // father, mother, case, then each pseudocontrol
 };
 
 TEST(InfoFileLines, EachOptionFormChoosesItsBlocks) {
     // Father heterozygous / homozygous allele 2, mother homozygous allele 2 / heterozygous, case
     // homozygous allele 1 / missing, one pseudocontrol heterozygous / homozygous allele 1.
     const InfoTrio t("23", "32", "01", {"20"});
-    const AlleleNames alleles = names({{"A", "G"}, {"C", "T"}});
+    const auto alleles = names({{"A", "G"}, {"C", "T"}});
     struct Case {
         bool infoFather, infoMother;
         const char* expected;
@@ -72,7 +87,7 @@ TEST(InfoFileLines, EachOptionFormChoosesItsBlocks) {
 
 TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
     // Father homozygous allele 1, mother homozygous allele 2: a line in parent order reads A A G G.
-    const AlleleNames alleles = names({{"A", "G"}});
+    const auto alleles = names({{"A", "G"}});
     struct Case {
         std::size_t pseudocontrols;
         bool cepg;
@@ -90,24 +105,11 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
     }
 }
 
-TEST(InfoFileLines, InteractionPairsAreCollectedSnpBySnpAndNamedAfterTheirSnps) {
-    TrioFixture fixture(31);
-    Trio& trio = fixture.trio;
-    trio.setId = 2;
-    // Father 0 / 3, mother 2 / 2, case 2 / 3; every pseudocontrol 0 / missing.
-    collectInfoCodes(trio, {code('0'), code('2'), code('2')}, std::vector<unsigned char>(31, 0));
-    collectInfoCodes(trio, {code('3'), code('2'), code('3')}, std::vector<unsigned char>(31, 1));
-    ASSERT_TRUE(trio.info);
-    EXPECT_EQ(trio.info->father, (std::vector<Genotype>{{false, false}, {true, true}}));
-
-    // The pair's SNPs are 7 and 3 of the map: the names of SNP 3 go with the first pair.
-    AlleleNames map = names({{"a", "b"}, {"c", "d"}, {"G", "T"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"A", "C"}});
-    const AlleleNames pair = interactionAlleleNames(map, 7, 3);
-    std::ostringstream out;
-    Options options = runOptions(15, true, true);
-    options.infoFather = true;
-    writeInfoLines(trio, out, pair, options);
-    std::istringstream lines(out.str());
+TEST(InfoFileLines, InteractionPairsAreNamedAfterTheirRecords) {
+    // Father 0 / 3, mother 2 / 2, case 2 / 3; every pseudocontrol 0 / missing. The output map of the
+    // pair holds its SNPs in file order, and each pair is named after its own record.
+    const InfoTrio t("03", "22", "23", std::vector<std::string>(31, "01"), 2);
+    std::istringstream lines(t.lines(names({{"G", "T"}, {"A", "C"}}), true, false, true, 15, true));
     std::string line;
     std::vector<std::string> all;
     while (std::getline(lines, line)) all.push_back(line);
@@ -115,18 +117,40 @@ TEST(InfoFileLines, InteractionPairsAreCollectedSnpBySnpAndNamedAfterTheirSnps) 
     EXPECT_EQ(all[0], "F1 C1 C1 2 G G C C G T C C");
     EXPECT_EQ(all[15], "F1 C1-pseudo-15 C1 2 G G C C G G 0 0");
     EXPECT_EQ(all[16], "F1 C1-pseudo-16 C1 2 G T A C G G 0 0");
-
-    // The same SNP twice names both pairs after it.
-    const AlleleNames same = interactionAlleleNames(map, 3, 3);
-    EXPECT_EQ(getAlleleNames(same, 1), getAlleleNames(same, 2));
-    EXPECT_EQ(getAlleleNames(same, 2)[1], "T");
 }
 
 TEST(InfoFileLines, SnpWithoutAlleleNamesShowsNoData) {
-    EXPECT_EQ(getAlleleNames({}, 1), (AlleleNamePair{"NoData ", "NoData"}));
-    std::ostringstream out;
-    // SNP 1 named, SNP 2 not: heterozygous, homozygous allele 2, then missing, which needs no names.
-    writeInfoGenotypes(out, names({{"A", "G"}}), {{false, true}, {false, true}, {true, false}});
-    EXPECT_EQ(out.str(), " A G NoData  NoData 0 0");
+    // SNP 1 named, SNP 2 not: the case heterozygous at both, its pseudocontrol homozygous allele 2, then
+    // missing, which needs no names.
+    const InfoTrio t("00", "00", "22", {"31"});
+    EXPECT_EQ(t.lines(names({{"A", "G"}}), true, false, false),
+              "F1 C1 C1 1 A A NoData  NoData  A G NoData  NoData\n"
+              "F1 C1-pseudo-1 C1 1 A A NoData  NoData  G G 0 0\n");
 }
+
+TEST(InfoFileLines, EveryThreadCountWritesTheSameLines) {
+    const InfoTrio t("0123", "3210", "2222", {"0000", "1111", "2222"}, 9);
+    const auto alleles = names({{"A", "G"}, {"C", "T"}, {"AT", "A"}, {"G", "GACGTACGTT"}});
+    const std::string one = t.lines(alleles, true, true, false, 3, false, 1, 100);
+    EXPECT_EQ(one.substr(0, one.find('\n')),
+              "F1 C1 C1 9 A A 0 0 AT A GACGTACGTT GACGTACGTT G G C T 0 0 G G A G C T AT A G GACGTACGTT");
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 400);
+    for (const unsigned threads : {2u, 8u})
+        EXPECT_EQ(t.lines(alleles, true, true, false, 3, false, threads, 100), one) << threads << " threads";
+}
+
+TEST(InfoFileLines, AlleleNamesAreKeptOnlyForGenotypeColumns) {
+    // With "-info" alone the records name nothing, and the lines have their four columns only.
+    const InfoTrio t("0", "3", "2", {"2"});
+    Options options = runOptions();
+    options.infoFileName = "info";
+    InfoFile info(options);
+    EXPECT_FALSE(info.collects());
+    for (const MapRecord& record : names({{"A", "G"}})) info.mapRecord(record);
+    const Trios trios{t.trio};
+    std::ostringstream out;
+    EXPECT_TRUE(info.write(out, trios, {}));
+    EXPECT_EQ(out.str(), "F1 C1 C1 1\nF1 C1-pseudo-1 C1 1\n");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "input/input_rules.h"
 #include "input/input_stage.h"
+#include "output/output_files.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 
@@ -41,25 +42,49 @@ std::unique_ptr<PedigreeData> readTables(const std::string& fam, const std::stri
                                          bool interaction = false, SubjectCounts* counts = nullptr) {
     auto data = std::make_unique<PedigreeData>(tableOptions(interaction));
     std::istringstream probandText(probands);
-    readProbands(probandText, data->pedigreeNumbers, data->subjectNumbers, data->probands);
+    readProbands(probandText, data->numbering, data->probands);
     std::istringstream famText(fam);
     const SubjectCounts read = readFamilyRecords(famText, *data);
     if (counts) *counts = read;
     return data;
 }
 
+// The outputs of the first stage as texts: the output map's records, and the number of SNPs of an
+// info block that the stage gave at its end (0 before). Makes no file.
+struct MapText : MapOutput {
+    void begin() override { ++begun; }
+    void record(const MapRecord& fields) override { writeMapRecord(text, fields, line); }
+    void end(std::uint32_t snps) override { snpsPerInfoBlock = snps; }
+    std::ostringstream text;
+    std::string line;
+    int begun = 0;
+    std::uint32_t snpsPerInfoBlock = 0;
+};
+
 // The SNP map read from a text; `copy` receives the output map.
 std::unique_ptr<PedigreeData> readMap(const std::string& bim, bool interaction, bool infoFather,
                                       std::string* copy = nullptr) {
     auto data = std::make_unique<PedigreeData>(tableOptions(interaction, infoFather));
     std::istringstream in(bim);
-    std::ostringstream out;
+    MapText out;
     readSnpMap(in, out, *data);
-    if (copy) *copy = out.str();
+    if (copy) *copy = out.text.str();
     return data;
 }
 
-using Numbers = NumberTable;
+using Texts = std::vector<std::string>;
+
+// The subject keys by ascending number, and the family IDs by ascending pedigree number.
+Texts keysByNumber(const Numbering& numbering) {
+    Texts keys;
+    for (std::uint32_t n = 1; n <= numbering.subjectCount(); ++n) keys.push_back(numbering.keyOf(n).value_or("?"));
+    return keys;
+}
+Texts familiesByNumber(const Numbering& numbering) {
+    Texts families;
+    for (std::uint32_t n = 1; n <= numbering.pedigreeCount(); ++n) families.emplace_back(numbering.familyIdOf(n));
+    return families;
+}
 
 }  // namespace
 
@@ -67,32 +92,34 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
     // The child 3 of F1 comes before its parents; F2 is named by the proband file only; the parent
     // "-9" of F3 never has a record; the last record is incomplete.
     SubjectCounts counts;
-    auto data = readTables("F1 3 1 2 1 2\n"
-                           "F1 1 0 0 1 1\n"
-                           "F3 7 -9 0 2 2\n"
-                           "F1 2 0 0 2 1\n"
-                           "F1 9 0 0 1",
-                           "F1 3\nF2 5\tF1 1\n", false, &counts);
+    auto data = readTables(
+        "F1 3 1 2 1 2\n"
+        "F1 1 0 0 1 1\n"
+        "F3 7 -9 0 2 2\n"
+        "F1 2 0 0 2 1\n"
+        "F1 9 0 0 1",
+        "F1 3\nF2 5\tF1 1\n", false, &counts);
 
-    EXPECT_EQ(data->subjectNumbers,
-              (Numbers{{"F1-3", 1}, {"F2-5", 2}, {"F1-1", 3}, {"F1-2", 4}, {"F3-7", 5}, {"F3--9", 6}}));
-    EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"F1", 1}, {"F2", 2}, {"F3", 3}}));
+    EXPECT_EQ(keysByNumber(data->numbering), (Texts{"F1-3", "F2-5", "F1-1", "F1-2", "F3-7", "F3--9"}));
+    EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"F1", "F2", "F3"}));
     EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
 
-    ASSERT_EQ(data->subjectList.size(), 4u);
-    EXPECT_EQ(std::vector<std::uint32_t>({counts.subjects, counts.males, counts.females, counts.unknownSex,
-                                          counts.affected}),
-              std::vector<std::uint32_t>({4, 2, 2, 0, 2}));
+    ASSERT_EQ(data->pedigrees.recordCount(), 4u);
+    EXPECT_EQ(
+        std::vector<std::uint32_t>({counts.subjects, counts.males, counts.females, counts.unknownSex, counts.affected}),
+        std::vector<std::uint32_t>({4, 2, 2, 0, 2}));
     struct Expected {
         std::uint32_t number, father, mother;
         std::int32_t sex;
         bool affected;
-        const char* id;
+        const char *family, *id;
     };
-    const Expected expected[] = {
-        {1, 3, 4, 1, true, "3"}, {3, 0, 0, 1, false, "1"}, {5, 6, 0, 2, true, "7"}, {4, 0, 0, 2, false, "2"}};
+    const Expected expected[] = {{1, 3, 4, 1, true, "F1", "3"},
+                                 {3, 0, 0, 1, false, "F1", "1"},
+                                 {5, 6, 0, 2, true, "F3", "7"},
+                                 {4, 0, 0, 2, false, "F1", "2"}};
     for (std::size_t k = 0; k < 4; ++k) {
-        const Subject& subject = *data->subjectList[k];
+        const Subject& subject = data->pedigrees.record(k);
         // Held in its pedigree under its number.
         bool held = false;
         for (const auto& [pedigreeNumber, pedigree] : data->pedigrees)
@@ -101,36 +128,37 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
         EXPECT_TRUE(held) << k;
         EXPECT_EQ(subject.fatherNumber, expected[k].father) << k;
         EXPECT_EQ(subject.motherNumber, expected[k].mother) << k;
+        EXPECT_EQ(subject.number, expected[k].number) << k;
         EXPECT_EQ(subject.sex, expected[k].sex) << k;
         EXPECT_EQ(subject.affected, expected[k].affected) << k;
-        EXPECT_EQ(subject.individualId, expected[k].id) << k;
+        EXPECT_EQ(data->numbering.individualIdOf(subject.number, expected[k].family), expected[k].id) << k;
         EXPECT_EQ(subject.recordIndex, k);
     }
 
     // F2 has a number but no pedigree; the pedigrees hold their subjects by number.
     ASSERT_EQ(data->pedigrees.size(), 2u);
-    const Pedigree* f1 = data->pedigrees.find(1);
-    ASSERT_NE(f1, nullptr);
+    const auto f1 = data->pedigrees.find(1);
+    ASSERT_TRUE(f1);
     EXPECT_EQ(f1->familyId, "F1");
     EXPECT_EQ(f1->subjects.size(), 3u);
-    EXPECT_EQ(f1->subjects.find(3)->second, data->subjectList[1]);
-    ASSERT_NE(data->pedigrees.find(3), nullptr);
+    EXPECT_EQ(f1->subjects.find(3)->second, &data->pedigrees.record(1));
+    ASSERT_TRUE(data->pedigrees.find(3));
     EXPECT_EQ(data->pedigrees.find(3)->familyId, "F3");
-    EXPECT_EQ(data->pedigrees.find(2), nullptr);
+    EXPECT_FALSE(data->pedigrees.find(2));
 }
 
 TEST(InputTables, RepeatedRecordReplacesTheFirstInItsPedigreeButBothStayInFileOrder) {
     auto data = readTables("f 1 0 0 1 1\nF 1 0 0 1 1\nf 1 0 0 2 2\n");
 
     // Family IDs differing in letter case are two families.
-    EXPECT_EQ(data->pedigreeNumbers, (Numbers{{"f", 1}, {"F", 2}}));
-    ASSERT_EQ(data->subjectList.size(), 3u);
-    EXPECT_EQ(data->subjectList[2]->recordIndex, 2u);
-    const Pedigree& f = *data->pedigrees.find(1);
+    EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"f", "F"}));
+    ASSERT_EQ(data->pedigrees.recordCount(), 3u);
+    EXPECT_EQ(data->pedigrees.record(2).recordIndex, 2u);
+    const Pedigree f = *data->pedigrees.find(1);
     ASSERT_EQ(f.subjects.size(), 1u);
-    EXPECT_EQ(f.subjects.begin()->second, data->subjectList[2]);
+    EXPECT_EQ(f.subjects.begin()->second, &data->pedigrees.record(2));
     // The displaced subject is still alive for the genotype reading.
-    EXPECT_EQ(data->subjectList[0]->sex, 1);
+    EXPECT_EQ(data->pedigrees.record(0).sex, 1);
 }
 
 TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrderOfRecords) {
@@ -138,41 +166,38 @@ TEST(InputTables, PedigreesAndTheirSubjectsWalkByAscendingNumberWhateverTheOrder
     PedigreeMap pedigrees;
     std::vector<Subject*> added;
     for (const auto& [subject, pedigree] :
-         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}}) {
-        Subject& made = pedigrees.newSubject(0, 0, 1, false, std::to_string(added.size()));
-        added.push_back(
-            &addSubject(pedigrees, subject, made, pedigree, std::string(1, 'F').append(std::to_string(pedigree))));
-    }
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{9, 4}, {5, 2}, {2, 2}, {8, 2}, {5, 2}, {3, 4}, {1, 2}})
+        added.push_back(&pedigrees.addSubject(pedigree, pedigree == 2 ? "F2" : "F4", subject, 0, 0, 1, false));
+    pedigrees.groupSubjects();
     EXPECT_EQ(pedigrees.size(), 2u);
-    for (const std::uint32_t absent : {0u, 1u, 3u, 5u}) EXPECT_EQ(pedigrees.find(absent), nullptr) << absent;
+    for (const std::uint32_t absent : {0u, 1u, 3u, 5u}) EXPECT_FALSE(pedigrees.find(absent)) << absent;
     std::vector<std::string> walk;
     for (const auto& [number, pedigree] : pedigrees) {
         std::string text = std::to_string(number).append(pedigree.familyId).append(1, ':');
         for (const auto& [subjectNumber, subject] : pedigree.subjects)
-            text.append(1, ' ').append(std::to_string(subjectNumber)).append(1, '=').append(subject->individualId);
+            text.append(1, ' ')
+                .append(std::to_string(subjectNumber))
+                .append(1, '=')
+                .append(std::to_string(subject->recordIndex));
         walk.push_back(text);
     }
     EXPECT_EQ(walk, (std::vector<std::string>{"2F2: 1=6 2=2 5=4 8=3", "4F4: 3=5 9=0"}));
     // The replaced subject lives on.
-    EXPECT_EQ(added[1]->individualId, "1");
+    EXPECT_EQ(added[1]->number, 5u);
+    EXPECT_EQ(added[1]->recordIndex, 1u);
     EXPECT_TRUE(pedigrees.find(2)->subjects.find(7) == pedigrees.find(2)->subjects.end());
 }
 
-TEST(InputTables, AlleleNamesOfEverySnpOnlyWithParentColumns) {
-    // A repeated name is a SNP of its own and keeps its own allele names.
+TEST(InputTables, OutputMapRecordsOfEverySnpOrOfTheChosenPair) {
+    // A repeated name is a SNP of its own and goes to the output map with its own fields.
     const std::string bim = "1 a 0 1 A C\n1 a 0 1 G T\n2 b 0 2 AT G\n1 a 0 3 C -\n";
-    auto withInfo = readMap(bim, false, true);
-    EXPECT_EQ(withInfo->numberOfSnps, 4u);
-    EXPECT_EQ(withInfo->alleleNames,
-              (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}, {3, {"AT", "G"}}, {4, {"C", "-"}}}));
-
-    EXPECT_TRUE(readMap(bim, false, false)->alleleNames.empty());
-
-    // An interaction run (SNPs 1 and 2 here) keeps the names of the chosen SNPs only, and copies only
-    // their records.
     std::string copy;
+    auto single = readMap(bim, false, true, &copy);
+    EXPECT_EQ(single->numberOfSnps, 4u);
+    EXPECT_EQ(copy, bim);
+
+    // An interaction run (SNPs 1 and 2 here) hands on only the chosen SNPs' records.
     auto interaction = readMap(bim, true, true, &copy);
-    EXPECT_EQ(interaction->alleleNames, (AlleleNames{{1, {"A", "C"}}, {2, {"G", "T"}}}));
     EXPECT_EQ(interaction->interactionSnp1, 1u);
     EXPECT_EQ(interaction->interactionSnp2, 2u);
     EXPECT_EQ(copy, "1 a 0 1 A C\n1 a 0 1 G T\n");
@@ -186,8 +211,13 @@ TEST(InputTables, GenotypeStreamStandsAfterTheHeader) {
     options.outputFileName = (dir / "out").string();
     PedigreeData data(options);
     showOnScreen() = false;
-    readInputFiles(data);
+    MapText outputs;
+    readInputFiles(data, outputs);
     resetOutputState();
-    EXPECT_EQ(data.subjectList.size(), 1u);
+    EXPECT_EQ(data.pedigrees.recordCount(), 1u);
     EXPECT_EQ(data.bedInput.tellg(), std::streampos(3));
+    // The outputs begin once and end after the map, with the SNPs of an info block.
+    EXPECT_EQ(outputs.begun, 1);
+    EXPECT_EQ(outputs.text.str(), "1 snp1 0 1 A C\n1 snp2 0 2 A C\n");
+    EXPECT_EQ(outputs.snpsPerInfoBlock, 2u);
 }

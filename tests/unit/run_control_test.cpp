@@ -78,31 +78,7 @@ TEST(RunControlLogName, DerivedFromTheOutputName) {
     for (const auto& c : cases) EXPECT_EQ(defaultLogFileName(c.output), c.log) << '"' << c.output << '"';
 }
 
-TEST(RunControlNumbers, CommandLineConvertsLikeStrtol) {
-    const struct {
-        const char* text;
-        std::uint32_t number;
-    } cases[] = {
-        {"12", 12},
-        {"007", 7},
-        {" \t12", 12},
-        {"+7", 7},
-        {"12abc", 12},
-        {"abc", 0},
-        {"", 0},
-        {"0x10", 0},
-        {"1.9", 1},
-        {"-1", 4294967295u},
-        {"-7", 4294967289u},
-        {"4294967295", 4294967295u},
-        {"4294967296", 0},
-        {"4294967297", 1},
-        {"99999999999999999999", 4294967295u},  // strtol saturates; its low 32 bits are all ones
-    };
-    for (const auto& c : cases) EXPECT_EQ(commandLineNumber(c.text), c.number) << '"' << c.text << '"';
-}
-
-TEST(RunControlNumbers, ParameterFileTakesOnlyDecimalDigitsInRange) {
+TEST(RunControlNumbers, BothSourcesTakeOnlyDecimalDigitsInRange) {
     const struct {
         const char* text;
         std::uint32_t number;
@@ -111,12 +87,13 @@ TEST(RunControlNumbers, ParameterFileTakesOnlyDecimalDigitsInRange) {
     };
     for (const auto& c : valid) {
         std::uint32_t number = 99;
-        EXPECT_TRUE(parameterFileNumber(c.text, number)) << c.text;
+        EXPECT_TRUE(decimalNumber(c.text, number)) << c.text;
         EXPECT_EQ(number, c.number) << c.text;
     }
-    for (const char* text : {"", "4294967296", "99999999999999999999999", "+5", "-5", "5x", "x5", "1.0", "0x1"}) {
+    for (const char* text :
+         {"", "4294967296", "4294967298", "99999999999999999999999", "+5", "-5", "5x", "x5", "1.0", "0x1", " 7"}) {
         std::uint32_t number = 99;
-        EXPECT_FALSE(parameterFileNumber(text, number)) << '"' << text << '"';
+        EXPECT_FALSE(decimalNumber(text, number)) << '"' << text << '"';
         EXPECT_EQ(number, 99u) << "a rejected word leaves the number unchanged: " << text;
     }
 }
@@ -227,8 +204,7 @@ TEST(RunControlOptionReading, InfoOptionsSetFlagsThatNoLaterOptionClears) {
         {{"-info-fama", "a"}, "a", true, true},
         {{"-info-fa", "a", "-info-ma", "b"}, "b", true, true},
         {{"-info-fa", "a", "-info", "c"}, "c", true, false},
-        {{"-info-ma"}, "", false, true},  // the value is missing, the flag is set all the same
-        {{"-info", "a", "-info-fama"}, "a", true, true},
+        {{"-info", "a", "-info-fama", ""}, "", true, true},  // an empty name is a value
     };
     for (const auto& c : cases) {
         const Options options = optionsOf(c.args);
@@ -252,20 +228,15 @@ TEST(RunControlOptionReading, Values) {
     EXPECT_EQ(set.probandFileName, "p.txt");
     EXPECT_EQ(set.logFileName, "run.txt");
 
-    // "-so" clears the screen flag; as the value of "-o" it is a name and leaves the screen on.
-    std::vector<const char*> argv{"trivexa", "-o", "-so", nullptr};
-    EXPECT_EQ(readOptions(3, argv.data()).outputFileName, "-so");
+    // A value may begin with "-" when it is no option name.
+    EXPECT_EQ(optionsOf({"-o", "-out"}).outputFileName, "-out");
     EXPECT_TRUE(showOnScreen());
-    argv = {"trivexa", "-so", nullptr};
+    // "-so" clears the screen flag.
+    std::vector<const char*> argv{"trivexa", "-so", nullptr};
     readOptions(2, argv.data());
     EXPECT_FALSE(showOnScreen());
     resetOutputState();
 
-    // A value missing at the end leaves its variable unchanged.
-    const Options partial = optionsOf({"-snpnos", "4"});
-    EXPECT_EQ(partial.snpNumber1, 4u);
-    EXPECT_EQ(partial.snpNumber2, 0u);
-    EXPECT_FALSE(interactionMode(partial));
     EXPECT_TRUE(interactionMode(optionsOf({"-snpnames", "", "b"})));
     EXPECT_FALSE(interactionMode(optionsOf({"-snpnames", "a", ""})));
 }
@@ -282,7 +253,7 @@ TEST(RunControlDerivedFacts, FollowFromTheOptions) {
         {{"-snpnames", "", "rs2", "-pc15"}, true, false, false, 15},
         {{"-snpnos", "1", "2", "-pc15", "-cepg", "-info", "i.txt"}, true, true, false, 31},
         {{"-info-fa", "i.txt", "-cepg"}, false, true, true, 3},
-        {{"-info-ma"}, false, false, false, 1},  // the flag without a file name writes no info file
+        {{"-info-ma", ""}, false, false, false, 1},  // the flag without a file name writes no info file
         {{"-pc3", "-cepg", "-info-fama", "i.txt"}, false, true, true, 7},
         {{"-pc3"}, false, false, false, 3},
     };

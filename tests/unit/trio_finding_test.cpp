@@ -25,20 +25,27 @@ PedigreeData makeData(bool allowExtraTrios) {
 // readers, proband lines first.
 void addProbands(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
-    readProbands(in, data.pedigreeNumbers, data.subjectNumbers, data.probands);
+    readProbands(in, data.numbering, data.probands);
 }
 
-void addRecords(PedigreeData& data, const std::string& lines) {
+// Returns the records' individual IDs, by record index.
+std::vector<std::string> addRecords(PedigreeData& data, const std::string& lines) {
     std::istringstream in(lines);
     readFamilyRecords(in, data);
+    std::istringstream fields(lines);
+    std::vector<std::string> ids;
+    std::string fid, iid, fa, mo, sex, phen;
+    while (fields >> fid >> iid >> fa >> mo >> sex >> phen) ids.push_back(iid);
+    return ids;
 }
 
-// "FID:case(father,mother)" for every trio, in list order.
-std::vector<std::string> trioNames(const PedigreeData& data) {
+// "FID:case(father,mother)" for every trio, in list order: the case's ID as the trio has it, the
+// parents' from their records.
+std::vector<std::string> trioNames(const PedigreeData& data, const std::vector<std::string>& ids) {
     std::vector<std::string> names;
     for (const Trio& trio : data.trioList.trios)
-        names.push_back(std::string(trio.familyId) + ":" + trio.child->individualId + "(" + trio.father->individualId +
-                        "," + trio.mother->individualId + ")");
+        names.push_back(std::string(trio.familyId) + ":" + std::string(trio.childId) + "(" +
+                        ids[trio.father->recordIndex] + "," + ids[trio.mother->recordIndex] + ")");
     return names;
 }
 
@@ -86,8 +93,8 @@ TEST(TrioFindingRule, EachConditionOnTheCandidate) {
     for (const Case& test : cases) {
         PedigreeData data = makeData(false);
         addRecords(data, test.records);
-        const Pedigree& pedigree = *data.pedigrees.find(1);
-        Subject& candidate = *pedigree.subjects.find(*data.subjectNumbers.find("F-c"))->second;
+        const Pedigree pedigree = *data.pedigrees.find(1);
+        Subject& candidate = *pedigree.subjects.find(*data.numbering.findSubject("F-c"))->second;
         auto trio = makeTrio(pedigree, candidate);
         ASSERT_EQ(trio.has_value(), test.makesTrio) << test.label;
         if (!trio) continue;
@@ -110,30 +117,43 @@ TEST(TrioFindingSearch, FirstEligibleBySubjectNumberNotByRecordOrder) {
         "F gm 0 0 2 1\n";
     {
         PedigreeData data = makeData(false);
-        addRecords(data, records);
+        const std::vector<std::string> ids = addRecords(data, records);
         Captured run = runFindTrios(data);
-        EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)"}));
+        EXPECT_EQ(trioNames(data, ids), (Names{"F:c2(f,m)"}));
         EXPECT_TRUE(run.out.ends_with(countsText(1, 0))) << run.out;
         EXPECT_EQ(run.err, "");
     }
     {
         PedigreeData data = makeData(true);
-        addRecords(data, records);
+        const std::vector<std::string> ids = addRecords(data, records);
         Captured run = runFindTrios(data);
-        EXPECT_EQ(trioNames(data), (Names{"F:c2(f,m)", "F:f(gf,gm)", "F:c1(f,m)"}));
+        EXPECT_EQ(trioNames(data, ids), (Names{"F:c2(f,m)", "F:f(gf,gm)", "F:c1(f,m)"}));
         EXPECT_TRUE(run.out.ends_with(countsText(3, 0))) << run.out;
+    }
+}
+
+TEST(TrioFindingSearch, ACaseKeepsItsOwnIndividualIdWhenAnotherFamilyFirstNamedItsKeyText) {
+    // "A-B" + "-" + "C" and "A" + "-" + "B-C" are one key: each case is named by its own record's ID,
+    // whichever family named the key first.
+    for (const char* records : {"A-B C 0 0 1 1\nA B-C f m 1 2  A f 0 0 1 1  A m 0 0 2 1\n",
+                                "A B-C 0 0 1 1\nA-B C f m 1 2  A-B f 0 0 1 1  A-B m 0 0 2 1\n"}) {
+        PedigreeData data = makeData(false);
+        const std::vector<std::string> ids = addRecords(data, records);
+        runFindTrios(data);
+        const std::string family = ids[1] == "B-C" ? "A" : "A-B";
+        EXPECT_EQ(trioNames(data, ids), (Names{family + ":" + ids[1] + "(f,m)"})) << records;
     }
 }
 
 TEST(TrioFindingSearch, PedigreesInNumberOrderAndTheOnesWithoutTrioCounted) {
     PedigreeData data = makeData(false);
-    addRecords(data,
+    const std::vector<std::string> ids = addRecords(data,
                "B c f m 1 2  B f 0 0 1 1  B m 0 0 2 1\n"
                "A c f 0 1 2  A f 0 0 1 1\n"  // no mother: no trio
                "C x 0 0 1 1\n"               // nobody affected
                "A2 c f m 2 2  A2 f 0 0 1 1  A2 m 0 0 2 1\n");
     Captured run = runFindTrios(data);
-    EXPECT_EQ(trioNames(data), (Names{"B:c(f,m)", "A2:c(f,m)"}));
+    EXPECT_EQ(trioNames(data, ids), (Names{"B:c(f,m)", "A2:c(f,m)"}));
     EXPECT_EQ(run.out,
               "Number of pedigrees: 4\nMean pedigree size: 2.25\n"
               "Standard deviation of pedigree size: 0.957427\n\n" +
@@ -164,9 +184,9 @@ TEST(TrioFindingProbands, WithoutExtraTriosOnlyTheProbandsOfAFamilyAreCases) {
     for (const Case& test : cases) {
         PedigreeData data = makeData(false);
         addProbands(data, test.probands);
-        addRecords(data, records);
+        const std::vector<std::string> ids = addRecords(data, records);
         Captured run = runFindTrios(data);
-        EXPECT_EQ(trioNames(data), test.trios) << test.label;
+        EXPECT_EQ(trioNames(data, ids), test.trios) << test.label;
         EXPECT_TRUE(run.out.ends_with(countsText(std::uint32_t(test.trios.size()), test.withoutTrio)))
             << test.label << "\n"
             << run.out;
@@ -189,9 +209,9 @@ TEST(TrioFindingProbands, WithExtraTriosProbandsFirstThenTheOthers) {
     for (const Case& test : cases) {
         PedigreeData data = makeData(true);
         addProbands(data, test.probands);
-        addRecords(data, records);
+        const std::vector<std::string> ids = addRecords(data, records);
         Captured run = runFindTrios(data);
-        EXPECT_EQ(trioNames(data), test.trios) << test.probands;
+        EXPECT_EQ(trioNames(data, ids), test.trios) << test.probands;
         EXPECT_TRUE(run.out.ends_with(countsText(4, 0))) << run.out;
     }
 }
@@ -230,12 +250,14 @@ TEST(TrioFindingProbands, ProbandWithoutRecordInAnExistingFamilyIsFatal) {
 }
 
 TEST(TrioFindingProbands, SubjectNameLooksTheNumberUp) {
-    const NumberTable numbers{{"F1-a", 2}, {"F1-b", 1}, {"F0-z", 3}};
-    const ProbandLookup lookup(PedigreeMap{}, numbers);
+    Numbering numbering;
+    for (const auto& [family, individual] : {std::pair{"F1", "b"}, {"F1", "a"}, {"F0", "z"}})
+        numbering.subjectNumberFor(numbering.pedigreeNumberFor(family), individual);
+    const ProbandLookup lookup(PedigreeMap{}, numbering, {});
     EXPECT_EQ(getSubjectName(lookup, 1), "F1-b");
     EXPECT_EQ(getSubjectName(lookup, 3), "F0-z");
     EXPECT_EQ(getSubjectName(lookup, 4), "ID not found");
-    EXPECT_EQ(getSubjectName(ProbandLookup(PedigreeMap{}, {}), 1), "ID not found");
+    EXPECT_EQ(getSubjectName(ProbandLookup(PedigreeMap{}, Numbering{}, {}), 1), "ID not found");
 }
 
 TEST(TrioFindingProbands, AKeyTextSharedByTwoFamiliesIsCheckedInTheFirstPedigree) {
@@ -269,8 +291,9 @@ TEST(TrioFindingStats, MeanAndSampleStandardDeviationOfPedigreeSizes) {
         for (std::uint32_t p = 0; p < test.sizes.size(); ++p)
             for (std::uint32_t s = 0; s < test.sizes[p]; ++s) {
                 ++subject;
-                addSubject(pedigrees, subject, pedigrees.newSubject(0, 0, 1, false, "s"), p + 1, "F");
+                pedigrees.addSubject(p + 1, "F", subject, 0, 0, 1, false);
             }
+        pedigrees.groupSubjects();
         testing::internal::CaptureStdout();
         reportPedigreeStats(pedigrees);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), test.expected);
@@ -290,11 +313,12 @@ TEST(TrioFindingStats, ReplacedRecordsAndAbsentParentsDoNotCount) {
 
 TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
     PedigreeMap pedigrees;
-    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.pedigreeFor(p, "F");
+    for (std::uint32_t p = 1; p <= 1000000; ++p) pedigrees.addSubject(p, "F", p, 0, 0, 1, false);
+    pedigrees.groupSubjects();
     testing::internal::CaptureStdout();
     reportPedigreeStats(pedigrees);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Number of pedigrees: 1e+06\nMean pedigree size: 0\nStandard deviation of pedigree size: 0\n\n");
+              "Number of pedigrees: 1e+06\nMean pedigree size: 1\nStandard deviation of pedigree size: 0\n\n");
 }
 
 // Each kept trio has the run's count of pseudocontrols, whatever else the run writes.

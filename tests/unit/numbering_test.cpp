@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/numbering.h"
+
+using namespace trivexa;
+
+// The numbering of families and subject keys.
+
+TEST(Numbering, NumbersFollowFirstMentionThroughEveryGrowth) {
+    // 200,000 keys of 70,000 families pass many doublings of both tables; each key is asked for again
+    // right after it is new and once more after all the others, and must keep its number. The IDs
+    // differ only in their last digits, as family-file IDs do.
+    Numbering numbering;
+    const auto family = [](std::uint32_t k) { return "FAM" + std::to_string(k / 3); };
+    const auto individual = [](std::uint32_t k) { return "ID" + std::to_string(k); };
+    constexpr std::uint32_t kKeys = 200000;
+    for (std::uint32_t k = 0; k < kKeys; ++k) {
+        const std::uint32_t pedigree = numbering.pedigreeNumberFor(family(k));
+        ASSERT_EQ(pedigree, k / 3 + 1) << family(k);
+        ASSERT_EQ(numbering.subjectNumberFor(pedigree, individual(k)), k + 1) << k;
+        const std::uint32_t earlier = k / 2;
+        ASSERT_EQ(numbering.subjectNumberFor(numbering.pedigreeNumberFor(family(earlier)), individual(earlier)),
+                  earlier + 1)
+            << earlier;
+    }
+    EXPECT_EQ(numbering.subjectCount(), kKeys);
+    EXPECT_EQ(numbering.pedigreeCount(), (kKeys + 2) / 3);
+    for (std::uint32_t k = 0; k < kKeys; ++k) {
+        const std::string key = family(k) + "-" + individual(k);
+        ASSERT_EQ(numbering.findSubject(key), k + 1) << key;
+        ASSERT_EQ(numbering.keyOf(k + 1), key) << k + 1;
+        ASSERT_EQ(numbering.findPedigree(family(k)), k / 3 + 1);
+        ASSERT_EQ(numbering.familyIdOf(k / 3 + 1), family(k));
+    }
+    // The same individual ID in another family is another key.
+    EXPECT_EQ(numbering.findSubject("FAM1-ID0"), std::nullopt);
+    EXPECT_EQ(numbering.findPedigree("FAM70000"), std::nullopt);
+    EXPECT_EQ(numbering.keyOf(0), std::nullopt);
+    EXPECT_EQ(numbering.keyOf(kKeys + 1), std::nullopt);
+}
+
+TEST(Numbering, KeysAreExactBytes) {
+    // Prefixes, letter case and NUL bytes make keys of their own.
+    Numbering numbering;
+    const std::vector<std::pair<std::string, std::string>> keys = {{"a", "b"},
+                                                                   {"a", "bc"},
+                                                                   {"ab", "c"},
+                                                                   {"A", "b"},
+                                                                   {"a", "B"},
+                                                                   {std::string("a\0", 2), "b"},
+                                                                   {"a", std::string("b\0", 2)}};
+    for (std::uint32_t k = 0; k < keys.size(); ++k)
+        EXPECT_EQ(numbering.subjectNumberFor(numbering.pedigreeNumberFor(keys[k].first), keys[k].second), k + 1) << k;
+    for (std::uint32_t k = 0; k < keys.size(); ++k) {
+        const std::string key = keys[k].first + "-" + keys[k].second;
+        EXPECT_EQ(numbering.findSubject(key), k + 1) << k;
+        EXPECT_EQ(numbering.keyOf(k + 1), key) << k;
+    }
+    EXPECT_EQ(numbering.pedigreeCount(), 4u);
+    EXPECT_EQ(numbering.findSubject("a"), std::nullopt);
+    EXPECT_EQ(numbering.findSubject("b-a"), std::nullopt);
+    const Numbering empty;
+    EXPECT_EQ(empty.findSubject("a-b"), std::nullopt);
+    EXPECT_EQ(empty.findPedigree("a"), std::nullopt);
+    EXPECT_EQ(empty.keyOf(1), std::nullopt);
+}
+
+TEST(Numbering, AKeyIsItsWholeTextWhereverItsDashesSplitIt) {
+    // Family, individual ID and the number that the key gets, in order; a key equal in text to an
+    // earlier one gets the earlier number, and keyOf gives the text of the first mention's parts.
+    struct Mention {
+        const char* family;
+        const char* individual;
+        std::uint32_t number;
+    };
+    const Mention mentions[] = {
+        {"A", "B-C", 1},    // A-B-C
+        {"A-B", "C", 1},    // A-B-C again, from a family numbered later
+        {"A-B-C", "D", 2},  // A-B-C-D
+        {"A", "B-C-D", 2},  // the same text, split at its first "-"
+        {"A-B", "C-D", 2},  // and at its second
+        {"A-", "B", 3},     // A--B
+        {"A", "-B", 3},     // A--B: an individual ID that begins with "-"
+        {"X", "B-C", 4},    // X-B-C: no family X-B, so a key of its own
+        {"X-B", "C", 4},    // X-B-C, found under family X
+        {"X-B", "C-", 5},   // X-B-C-
+    };
+    Numbering numbering;
+    for (const Mention& m : mentions)
+        EXPECT_EQ(numbering.subjectNumberFor(numbering.pedigreeNumberFor(m.family), m.individual), m.number)
+            << m.family << " " << m.individual;
+    EXPECT_EQ(numbering.subjectCount(), 5u);
+    EXPECT_EQ(numbering.keyOf(1), "A-B-C");
+    EXPECT_EQ(numbering.keyOf(2), "A-B-C-D");
+    EXPECT_EQ(numbering.keyOf(3), "A--B");
+    for (const char* key : {"A-B-C", "A-B-C-D", "A--B", "X-B-C", "X-B-C-"})
+        EXPECT_TRUE(numbering.findSubject(key)) << key;
+    EXPECT_EQ(numbering.findSubject("A-B"), std::nullopt);
+    EXPECT_EQ(numbering.findSubject("A-B-C-"), std::nullopt);
+}
