@@ -281,10 +281,11 @@ TEST(BlockPipelineFailure, AnExceptionOnAnyThreadIsRethrownAfterTheWorkersEnd) {
             const auto after = run->pipeline.afterChunk;
             switch (row.where) {
             case Where::Transform:
-                // The 40th block made throws, as an allocation inside the transform would.
-                run->pipeline.transform = [transform, r = run.get()](std::uint64_t index, const unsigned char* block,
-                                                                     unsigned char* out, unsigned char* scratch) {
-                    if (r->transforms == 39) throw std::bad_alloc();
+                // The 40th block throws, as an allocation inside the transform would. It is chosen by its
+                // index: the count of transforms made can pass 39 between two threads' looks at it.
+                run->pipeline.transform = [transform](std::uint64_t index, const unsigned char* block,
+                                                      unsigned char* out, unsigned char* scratch) {
+                    if (index == 39) throw std::bad_alloc();
                     transform(index, block, out, scratch);
                 };
                 break;
