@@ -110,7 +110,9 @@ void OutputFile::create(const std::string& name, bool binary) {
     const bool modeSet = ::fchmod(fd, creationMode()) == 0;
     ::close(fd);
     if (!modeSet) cannotWrite(name);
-    stream_.open(temporary_, mode | std::ios::trunc);
+    // The file is new and empty: opened without truncation, since truncating a file that exists makes
+    // some file systems (ext4) write its data out at the close, which costs as much as the writing.
+    stream_.open(temporary_, mode | std::ios::in);
     if (!stream_.is_open()) cannotWrite(name);
 }
 
