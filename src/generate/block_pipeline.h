@@ -11,8 +11,9 @@ namespace trivexa {
 // Turns the SNP blocks of an input stream into output blocks of a fixed size on worker threads. The
 // blocks are independent: each worker takes the next chunk of whole blocks, reads its input (one
 // worker at a time, so the input is read in order) and makes its output blocks, while the calling
-// thread writes the finished chunks strictly in SNP order. Reading, generating and writing overlap, and
-// at most `slots` chunks exist at a time, so memory does not depend on the number of SNPs.
+// thread writes the finished chunks strictly in SNP order (an ordered work ring, core/ordered_work.h).
+// Reading, generating and writing overlap, and at most `slots` chunks exist at a time, so memory does not
+// depend on the number of SNPs.
 struct BlockPipeline {
     // The tool's chunk: input or output bytes of one chunk, whichever is larger (at least one block).
     static constexpr std::size_t kDefaultChunkBytes = std::size_t(1) << 19;

@@ -30,8 +30,9 @@ struct UninitialisedAllocator : std::allocator<T> {
 using TextBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
 // Makes the texts of groups 0, 1, ... on worker threads and writes them to a stream strictly in group
-// order. Each worker takes the next group and makes its text; the calling thread writes the texts as
-// they are done, which frees their slots. At most `threads` + 2 texts exist at a time.
+// order (an ordered work ring, core/ordered_work.h). Each worker takes the next group and makes its
+// text; the calling thread writes the texts as they are done, which frees their slots. At most
+// `threads` + 2 texts exist at a time.
 struct OrderedWriter {
     std::size_t groups = 0;
     unsigned threads = 1;

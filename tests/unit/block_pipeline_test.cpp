@@ -1,12 +1,10 @@
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "generate/block_pipeline.h"
+#include "support/ends_in_time.h"
 
 // The block pipeline alone, driven with chunks of one block or a few, so that every ring slot is used
 // many times over and an input ends anywhere in a chunk. Every run must end: a run that does not end
@@ -99,36 +98,17 @@ struct PipelineRun {
     }
 };
 
-// Runs `run` on a thread of its own and waits at most the time limit. A run that does not end is left
-// behind on its detached thread, holding its own state, and the case fails.
+// Runs `run` within the time limit; a run that does not end is left behind holding its own state.
 testing::AssertionResult endsInTime(const std::shared_ptr<PipelineRun>& run) {
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool done = false;
-    };
-    auto done = std::make_shared<Done>();
-    std::thread thread([run, done] {
-        try {
-            run->result = run->pipeline.run(run->input, *run->output, run->blocks);
-        } catch (...) {
-            run->error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(done->mutex);
-            done->done = true;
-        }
-        done->changed.notify_all();
-    });
-    std::unique_lock lock(done->mutex);
-    if (!done->changed.wait_for(lock, kTimeLimit, [&] { return done->done; })) {
-        lock.unlock();
-        thread.detach();
-        return testing::AssertionFailure() << "the pipeline run did not end";
-    }
-    lock.unlock();
-    thread.join();
-    return testing::AssertionSuccess();
+    return ::endsInTime(
+        [run] {
+            try {
+                run->result = run->pipeline.run(run->input, *run->output, run->blocks);
+            } catch (...) {
+                run->error = std::current_exception();
+            }
+        },
+        kTimeLimit);
 }
 
 struct OrderCase {
