@@ -171,41 +171,37 @@ TEST(OrderedWork, NoItemsCallsNothing) {
     EXPECT_EQ(run->taken, 0u);
 }
 
-TEST(OrderedWork, AnItemTakenAsTheLastEndsTheRunAfterIt) {
-    for (const unsigned workers : {0u, 1u, 2u, 8u, 33u})
-        for (const std::uint64_t last : {0u, 6u, 199u}) {
-            SCOPED_TRACE("workers " + std::to_string(workers) + ", last " + std::to_string(last));
-            auto run = std::make_shared<RingRun>(200, workers, 3);
-            const auto take = run->work.take;
-            run->work.take = [take, last](std::uint64_t item, std::size_t slot) {
-                return take(item, slot) && item != last;
-            };
-            ASSERT_TRUE(endsInTime(run));
-            ASSERT_FALSE(run->error);
-            EXPECT_TRUE(run->finished);
-            EXPECT_EQ(run->consumedItems, itemsUpTo(last));
-            EXPECT_EQ(run->taken, last + 1) << "an item was taken after the last";
-            EXPECT_EQ(run->wrongContent, 0u);
-        }
-}
-
-TEST(OrderedWork, AConsumerThatStopsEndsTheRunThere) {
-    const std::uint64_t stopAt = 40;
-    for (const unsigned workers : {0u, 1u, 2u, 8u, 33u}) {
-        SCOPED_TRACE("workers " + std::to_string(workers));
-        const std::size_t slots = workers + 2;
-        auto run = std::make_shared<RingRun>(5000, workers, slots);
-        const auto consume = run->work.consume;
-        run->work.consume = [consume, stopAt](std::uint64_t item, std::size_t slot) {
-            return consume(item, slot) && item != stopAt;
-        };
-        ASSERT_TRUE(endsInTime(run));
-        ASSERT_FALSE(run->error);
-        EXPECT_FALSE(run->finished);
-        EXPECT_EQ(run->consumedItems, itemsUpTo(stopAt));
-        // No item is taken once the consumer has stopped: at most the ring's items beyond the consumed.
-        EXPECT_LE(run->taken, stopAt + slots);
-    }
+// The two early ends: an item taken as the last (the input ended) ends the run after it is consumed; a
+// consumer that stops (a failed write) ends it at once, and run says so.
+TEST(OrderedWork, AnItemTakenAsTheLastOrAConsumerThatStopsEndsTheRunThere) {
+    const std::size_t slots = 3;
+    for (const bool consumerStops : {false, true})
+        for (const unsigned workers : {0u, 1u, 2u, 8u, 33u})
+            for (const std::uint64_t at : {0u, 6u, 199u}) {
+                SCOPED_TRACE(std::string(consumerStops ? "consumer stops" : "last taken") + ", workers " +
+                             std::to_string(workers) + ", at " + std::to_string(at));
+                auto run = std::make_shared<RingRun>(200, workers, slots);
+                const auto take = run->work.take;
+                const auto consume = run->work.consume;
+                if (consumerStops) {
+                    run->work.consume = [consume, at](std::uint64_t item, std::size_t slot) {
+                        return consume(item, slot) && item != at;
+                    };
+                } else {
+                    run->work.take = [take, at](std::uint64_t item, std::size_t slot) {
+                        return take(item, slot) && item != at;
+                    };
+                }
+                ASSERT_TRUE(endsInTime(run));
+                ASSERT_FALSE(run->error);
+                EXPECT_EQ(run->finished, !consumerStops);
+                EXPECT_EQ(run->consumedItems, itemsUpTo(at));
+                EXPECT_EQ(run->wrongContent, 0u);
+                // No item is taken after the last; none once the consumer has stopped but those the
+                // ring held beyond the consumed.
+                if (consumerStops) EXPECT_LE(run->taken, at + slots);
+                else EXPECT_EQ(run->taken, at + 1);
+            }
 }
 
 TEST(OrderedWork, AnExceptionOnAnyThreadIsRethrownAfterTheWorkersEnd) {
