@@ -57,8 +57,7 @@ void reserveSlot(std::vector<std::uint64_t>& slots, std::size_t entries) {
 std::uint32_t Numbering::pedigreeNumberFor(std::string_view familyId) {
     const std::uint32_t hash = familyHash(familyId);
     reserveSlot(familySlots_, families_.size());
-    const std::size_t slot =
-        findSlot(familySlots_, hash, [&](std::uint32_t number) { return familyIdOf(number) == familyId; });
+    const std::size_t slot = findSlot(familySlots_, hash, familyIs(familyId));
     if (familySlots_[slot] != 0) return numberIn(familySlots_[slot]);
     const std::uint32_t number = std::uint32_t(families_.size() + 1);
     const std::string_view kept = text_.keep(familyId);
@@ -69,8 +68,7 @@ std::uint32_t Numbering::pedigreeNumberFor(std::string_view familyId) {
 
 std::optional<std::uint32_t> Numbering::findPedigree(std::string_view familyId) const {
     if (familySlots_.empty()) return std::nullopt;
-    const std::uint64_t content = familySlots_[findSlot(
-        familySlots_, familyHash(familyId), [&](std::uint32_t number) { return familyIdOf(number) == familyId; })];
+    const std::uint64_t content = familySlots_[findSlot(familySlots_, familyHash(familyId), familyIs(familyId))];
     if (content == 0) return std::nullopt;
     return numberIn(content);
 }
@@ -78,16 +76,12 @@ std::optional<std::uint32_t> Numbering::findPedigree(std::string_view familyId) 
 std::optional<std::uint32_t> Numbering::findKey(std::uint32_t pedigreeNumber, std::string_view individualId,
                                                 std::uint32_t hash) const {
     if (keySlots_.empty()) return std::nullopt;
-    const std::uint64_t content = keySlots_[findSlot(keySlots_, hash, [&](std::uint32_t number) {
-        const Key& key = keys_[number - 1];
-        return key.pedigreeNumber == pedigreeNumber && key.id() == individualId;
-    })];
+    const std::uint64_t content = keySlots_[findSlot(keySlots_, hash, keyIs(pedigreeNumber, individualId))];
     if (content == 0) return std::nullopt;
     return numberIn(content);
 }
 
-// A key text split at each of its "-" into a family ID that was numbered and an individual ID.
-std::optional<std::uint32_t> Numbering::findSplit(std::string_view key) const {
+std::optional<std::uint32_t> Numbering::findSubject(std::string_view key) const {
     for (std::size_t at = key.find('-'); at != std::string_view::npos; at = key.find('-', at + 1)) {
         const auto family = findPedigree(key.substr(0, at));
         if (!family) continue;
@@ -115,15 +109,12 @@ std::pair<std::uint32_t, std::string_view> Numbering::searchOrAdd(std::uint32_t 
     // With one "-" in the key text, the record's own split is the only one.
     if (individualId.find('-') != std::string_view::npos || familyId.find('-') != std::string_view::npos) {
         // A key held under another family's number is not remembered as recent.
-        if (const auto found = findSplit(subjectKey(familyId, individualId)))
+        if (const auto found = findSubject(subjectKey(familyId, individualId)))
             return {*found,
                     keys_[*found - 1].pedigreeNumber == pedigreeNumber ? keys_[*found - 1].id() : std::string_view()};
     }
     reserveSlot(keySlots_, keys_.size());
-    const std::size_t slot = findSlot(keySlots_, hash, [&](std::uint32_t number) {
-        const Key& key = keys_[number - 1];
-        return key.pedigreeNumber == pedigreeNumber && key.id() == individualId;
-    });
+    const std::size_t slot = findSlot(keySlots_, hash, keyIs(pedigreeNumber, individualId));
     if (keySlots_[slot] != 0) {
         const std::uint32_t number = numberIn(keySlots_[slot]);
         return {number, keys_[number - 1].id()};
@@ -134,8 +125,6 @@ std::pair<std::uint32_t, std::string_view> Numbering::searchOrAdd(std::uint32_t 
     keySlots_[slot] = slotContent(hash, number);
     return {number, kept};
 }
-
-std::optional<std::uint32_t> Numbering::findSubject(std::string_view key) const { return findSplit(key); }
 
 std::optional<std::string> Numbering::keyOf(std::uint32_t subjectNumber) const {
     if (subjectNumber == 0 || subjectNumber > keys_.size()) return std::nullopt;

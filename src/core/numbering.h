@@ -43,7 +43,8 @@ public:
     // The subject number of the key of `individualId` in the family of `pedigreeNumber` (given out by
     // pedigreeNumberFor), numbered now when new.
     std::uint32_t subjectNumberFor(std::uint32_t pedigreeNumber, std::string_view individualId);
-    // The subject number of a whole key text.
+    // The subject number of a whole key text: the text split at each of its "-" into a family ID that
+    // was numbered and an individual ID.
     std::optional<std::uint32_t> findSubject(std::string_view key) const;
     // The key text of a subject number, or nothing when no key has that number.
     std::optional<std::string> keyOf(std::uint32_t subjectNumber) const;
@@ -85,7 +86,17 @@ private:
 
     std::optional<std::uint32_t> findKey(std::uint32_t pedigreeNumber, std::string_view individualId,
                                          std::uint32_t hash) const;
-    std::optional<std::uint32_t> findSplit(std::string_view key) const;
+    // The test of a key-table search: whether key number `number` is `individualId` of that family.
+    auto keyIs(std::uint32_t pedigreeNumber, std::string_view individualId) const {
+        return [this, pedigreeNumber, individualId](std::uint32_t number) {
+            const Key& key = keys_[number - 1];
+            return key.pedigreeNumber == pedigreeNumber && key.id() == individualId;
+        };
+    }
+    // The same for the family table.
+    auto familyIs(std::string_view familyId) const {
+        return [this, familyId](std::uint32_t number) { return familyIdOf(number) == familyId; };
+    }
     // The number of the key and the kept text of its individual ID (empty when the key is held under
     // another family's number), searched for in the whole table and added when new.
     std::pair<std::uint32_t, std::string_view> searchOrAdd(std::uint32_t pedigreeNumber, std::string_view individualId);

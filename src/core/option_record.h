@@ -6,7 +6,7 @@
 namespace trivexa {
 
 // Every value that the command line or a parameter file can set, with its default. Read once at the
-// start (app/options.h) and never changed afterwards.
+// start (app/option_reading.h) and never changed afterwards.
 struct Options {
     std::string inputFileName;
     std::string outputFileName;

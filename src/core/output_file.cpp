@@ -64,6 +64,12 @@ fs::path followLinks(const std::string& name) {
     return {};
 }
 
+// Takes a file written directly off the list that the error exit flushes.
+void forgetOpenOutput(std::ostream& stream) {
+    auto& outputs = outputState().openOutputs;
+    outputs.erase(std::remove(outputs.begin(), outputs.end(), &stream), outputs.end());
+}
+
 void removeAll(std::vector<std::string>& names) {
     for (const std::string& name : names) ::unlink(name.c_str());
     names.clear();
@@ -72,8 +78,7 @@ void removeAll(std::vector<std::string>& names) {
 
 OutputFile::~OutputFile() {
     if (stream_.is_open()) stream_.close();
-    auto& outputs = outputState().openOutputs;
-    outputs.erase(std::remove(outputs.begin(), outputs.end(), &stream_), outputs.end());
+    forgetOpenOutput(stream_);
     if (temporary_.empty()) return;
     TemporaryFiles& files = temporaryFiles();
     const std::lock_guard lock(files.mutex);
@@ -97,7 +102,6 @@ void OutputFile::create(const std::string& name, bool binary) {
     }
 
     std::string pattern = (target.parent_path() / (target.filename().string() + ".tmp.XXXXXX")).string();
-    if (target.parent_path().empty()) pattern = target.filename().string() + ".tmp.XXXXXX";
     int fd;
     {
         TemporaryFiles& files = temporaryFiles();
@@ -118,8 +122,7 @@ void OutputFile::create(const std::string& name, bool binary) {
 
 void OutputFile::close() {
     if (!stream_.is_open()) return;
-    auto& outputs = outputState().openOutputs;
-    outputs.erase(std::remove(outputs.begin(), outputs.end(), &stream_), outputs.end());
+    forgetOpenOutput(stream_);
     stream_.flush();
     const bool failed = stream_.fail();
     stream_.close();

@@ -22,7 +22,7 @@ struct OutputState {
     // Unattached until the run opens it: whatever is written before then is discarded.
     std::ofstream log;
     // The output files written directly (devices, named pipes) and not yet closed; the error exit
-    // flushes them. Files written under a temporary name are removed instead (core/output_files.h).
+    // flushes them. Files written under a temporary name are removed instead (core/output_file.h).
     std::vector<std::ostream*> openOutputs;
     // The last step of the error exit, after everything is flushed; by default std::exit(1). A test
     // harness may set its own, which must not return.

@@ -29,19 +29,15 @@ public:
     Subject* father;            // owned by the pedigree
     Subject* mother;            // owned by the pedigree
     Subject* child;             // the case, owned by the pedigree
-    // The trio's pseudocontrols in the output files, named by pseudocontrolId.
+    // The trio's pseudocontrols in the output files, named by appendPseudocontrolIdStart and their number.
     std::uint32_t pseudocontrolTotal = 0;
     std::uint32_t setId = 0;
 };
 
-// Appends the individual ID of the k-th pseudocontrol (from 1) of a trio's case to `text`: "ID-pseudo-k".
-inline void appendPseudocontrolId(std::string& text, const Trio& trio, std::uint32_t k) {
-    text.append(trio.childId).append("-pseudo-").append(std::to_string(k));
-}
-inline std::string pseudocontrolId(const Trio& trio, std::uint32_t k) {
-    std::string id;
-    appendPseudocontrolId(id, trio, k);
-    return id;
+// Appends the start of the individual IDs of a case's pseudocontrols to `text`: "ID-pseudo-"; the k-th
+// pseudocontrol (from 1) is named by that start and k.
+inline std::string& appendPseudocontrolIdStart(std::string& text, std::string_view caseId) {
+    return text.append(caseId).append("-pseudo-");
 }
 
 // Gives `trio` its `count` pseudocontrols. A pseudocontrol is a count and a name: it has the case's

@@ -76,7 +76,8 @@ unsigned usefulWorkers(unsigned threads, std::uint64_t chunks) {
 // input ends the run after the output of every complete block before the first incomplete one. The
 // info genotypes are collected in SNP order as each chunk is written. Each SNP takes the autosomal
 // table or, on chromosome X, every trio its table of X.
-void singleSnpRun(PedigreeData& data, OutputFile& bedFile, InfoFile& info, ProgressLine& progress) {
+void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedFile, InfoFile& info,
+                  ProgressLine& progress) {
     std::ostream& bedOutput = bedFile.stream();
     const std::size_t blockSize = bedBlockSize(data.pedigrees.recordCount());
     // Blocks of no individuals take no bytes: there is nothing to read and, without subjects, no trio.
@@ -85,7 +86,6 @@ void singleSnpRun(PedigreeData& data, OutputFile& bedFile, InfoFile& info, Progr
     Trios& trios = data.trioList.trios;
     const bool collectInfo = info.collects();
     if (collectInfo) info.beginCollection(trios, data.numberOfSnps, false);
-    const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
     const SnpRanges& chromosomeX = data.chromosomeXSnps;
 
     // A family-file subject's code sits at its record's position in every block.
@@ -233,8 +233,10 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
     const bool interaction = interactionMode(data.options);
+    // A single-SNP run's tables, for the .bed and the info file's pseudocontrols alike.
+    const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
     if (interaction) interactionRun(data, bedOutput, info);
-    else singleSnpRun(data, outputs.genotypes(), info, progress);
+    else singleSnpRun(data, tables, outputs.genotypes(), info, progress);
     outputs.genotypes().close();
 
     if (infoFileWanted(data.options)) {
@@ -244,10 +246,7 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
         // A few workers already make the text faster than it is written; more would only hold more
         // groups of text in memory.
         writing.threads = std::min<std::uint32_t>(workerThreads(data.options), 8);
-        if (!interaction)
-            writing.pseudocontrolRows =
-                pseudocontrolRowsOf(RuleTables(data.options.pseudocontrolsPerTrio, data.options.cepg),
-                                    data.chromosomeXSnps, data.numberOfSnps);
+        if (!interaction) writing.pseudocontrolRows = pseudocontrolRowsOf(tables, data.chromosomeXSnps, data.numberOfSnps);
         progress.startPhase(trios.size(), {"Info file: ", "trio", "trios"});
         writing.progress = [&progress](std::uint64_t written) { progress.update(written); };
         const bool written = info.write(outputs.info().stream(), trios, writing);

@@ -17,13 +17,15 @@ void appendFamilyRecords(const Trio& trio, std::string& records) {
     records.append(" 0 0 ").append(sexText).append(" 2\n");
     if (trio.pseudocontrolTotal == 0) return;
 
-    // The pseudocontrol records differ only in the number after "-pseudo-": the text before it is
-    // copied from the first record, whose room is reserved first so that the copies stay in place.
+    // The pseudocontrol records differ only in the number after the ID's start: that text is copied
+    // from the first record, and the room of all of them is reserved before the copies, so that the
+    // text copied from stays in place.
     const std::string tail = " 0 0 " + sexText + " 1\n";
     const std::size_t prefixStart = records.size();
-    const std::size_t prefixLength = trio.familyId.size() + 1 + trio.childId.size() + 8;
+    records.append(trio.familyId).append(1, ' ');
+    appendPseudocontrolIdStart(records, trio.childId);
+    const std::size_t prefixLength = records.size() - prefixStart;
     records.reserve(prefixStart + trio.pseudocontrolTotal * (prefixLength + 10 + tail.size()));
-    records.append(trio.familyId).append(1, ' ').append(trio.childId).append("-pseudo-");
     char digits[10];
     for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k) {
         if (k > 1) records.append(records.data() + prefixStart, prefixLength);

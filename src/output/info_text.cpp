@@ -71,8 +71,8 @@ void InfoLineWriter::append(TextBuffer& out, const TrioLines& trio) {
     const std::string setId = toString(trio.setId);
     std::string suffix(1, ' ');
     suffix.append(trio.caseId).append(1, ' ').append(setId);
-    std::string pseudocontrolIdStart(trio.caseId);
-    pseudocontrolIdStart.append("-pseudo-");
+    std::string pseudocontrolIdStart;
+    appendPseudocontrolIdStart(pseudocontrolIdStart, trio.caseId);
     const std::size_t lines = 1 + trio.pseudocontrols.size();
     const std::size_t ownBlock = genotypes ? std::size_t(texts_.snps()) * texts_.longest() : 0;
     const std::size_t longestLine = trio.familyId.size() + 1 + pseudocontrolIdStart.size() + 10 + suffix.size() +
