@@ -100,8 +100,7 @@ run_script(function() {
     chisq[idx] <- ifelse(v > 1e-12, u^2 / v, NA)
     p <- pchisq(chisq[idx], 1, lower.tail = FALSE)
     for (k in which(!is.na(p) & p < or_p)) {
-      g <- allele1_copies(geno[, k])
-      if (on_x[idx[k]]) g[male_rows] <- g[male_rows] / 2
+      g <- analysed_copies(geno[, k], on_x[idx[k]], male_rows)
       or[idx[k], ] <- clogit_or(sets$case, g, sets$set)
       if (is.na(or[idx[k], 1])) infinite_or <- infinite_or + 1L
     }

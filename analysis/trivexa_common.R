@@ -151,6 +151,21 @@ allele1_copies <- function(column) {
 # one copy of its allele.
 on_chromosome_x <- function(chr) chr %in% c("23", "X")
 
+# Copies of allele 1 at one SNP, for the analysis: at a chromosome X SNP a male's (rows `male`) count 0
+# or 1.
+analysed_copies <- function(column, on_x, male) {
+  g <- allele1_copies(column)
+  if (on_x) g[male] <- g[male] / 2
+  g
+}
+
+# A conditional logistic fit's odds ratio for its coefficient k, with the 95% interval.
+odds_ratio_interval <- function(fit, k = 1) {
+  b <- unname(coef(fit)[k])
+  se <- sqrt(fit$var[k, k])
+  exp(c(b, b - qnorm(0.975) * se, b + qnorm(0.975) * se))
+}
+
 # Conditional odds ratio per copy of allele 1 with its 95% interval; NA when the likelihood has no
 # finite maximum (every informative set points the same way).
 clogit_or <- function(case, g, set) {
@@ -162,9 +177,7 @@ clogit_or <- function(case, g, set) {
       invokeRestart("muffleWarning")
     })
   if (is.null(fit) || infinite || !is.finite(coef(fit)[1])) return(c(NA, NA, NA))
-  b <- unname(coef(fit)[1])
-  se <- sqrt(fit$var[1, 1])
-  exp(c(b, b - qnorm(0.975) * se, b + qnorm(0.975) * se))
+  odds_ratio_interval(fit)
 }
 
 format_number <- function(x) ifelse(is.na(x), "NA", sprintf("%.6g", x))

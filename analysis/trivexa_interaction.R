@@ -47,11 +47,7 @@ run_script(function() {
   geno <- read_snps(bed, 2, bim$snp)
   close(bed$con)
 
-  copies <- function(k) {
-    g <- allele1_copies(geno[, k])
-    if (on_chromosome_x(bim$chr[k])) g[sets$male] <- g[sets$male] / 2
-    g
-  }
+  copies <- function(k) analysed_copies(geno[, k], on_chromosome_x(bim$chr[k]), sets$male)
   d <- data.frame(case = sets$case, g1 = copies(1), g2 = copies(2), set = sets$set)
   d <- d[!is.na(d$g1) & !is.na(d$g2), ]
   # Only sets with a case and at least one pseudocontrol typed at both SNPs carry information.
@@ -65,11 +61,7 @@ run_script(function() {
   lr <- 2 * (fit1$loglik[2] - fit0$loglik[2])
   p <- pchisq(lr, 1, lower.tail = FALSE)
 
-  interval <- function(fit, term) {
-    b <- unname(coef(fit)[term])
-    se <- sqrt(fit$var[match(term, names(coef(fit))), match(term, names(coef(fit)))])
-    exp(c(b, b - qnorm(0.975) * se, b + qnorm(0.975) * se))
-  }
+  interval <- function(fit, term) odds_ratio_interval(fit, match(term, names(coef(fit))))
   rows <- rbind(interval(fit0, "g1"), interval(fit0, "g2"), interval(fit1, "g1:g2"))
   terms <- c(bim$snp[1], bim$snp[2], paste0(bim$snp[1], ":", bim$snp[2]))
 

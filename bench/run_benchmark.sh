@@ -5,8 +5,9 @@
 #   bench/run_benchmark.sh [--large] [--runs N] [TRIOS SNPS]
 #
 # Default size: 3,000 trios x 200,000 SNPs (a 450 MB .bed), with a second set of 20,000 SNPs for the
-# memory comparison and a third of the default size with every SNP on chromosome X (run with -chrx). --large adds 1,000,000 trios x 10 SNPs (many families) and 100,000 trios x 50,000
-# SNPs (a 3.75 GB .bed); they need about 15 GB of free disk and memory. Every time is the median of N
+# memory comparison and a third of the default size with every SNP on chromosome X (run with -chrx).
+# --large adds 1,000,000 trios x 10 SNPs (many families) and 100,000 trios x 50,000 SNPs (a 3.75 GB
+# .bed); they need about 15 GB of free disk and memory. Every time is the median of N
 # runs (default 5, 3 for the large sets; BENCH_RUNS sets it too), each started without its outputs;
 # peak memory is the largest resident size of those runs. The I/O floor of a run is reading the input
 # .bed with cat plus writing a file of the size of that run's output .bed.
@@ -78,10 +79,13 @@ measure() {
         ((kb > peak)) && peak=$kb
     done
     rm -f "$prefix".*
-    seconds[$key]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END {
-        m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }')
+    seconds[$key]=$(median_us "${times[@]}" | awk '{ printf "%.3f", $1 / 1e6 }')
     memory[$key]=$peak
     rows+=("$key")
+}
+
+median_us() {  # median_us T...: the median of whole microseconds, in fixed notation (bc reads no exponent)
+    printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
 }
 
 ratio() {  # ratio A B: A / B to two decimals, or "-" when B is missing or 0
@@ -154,7 +158,6 @@ done
 # The X and the autosomal -pc3 runs again, taken in turn, so that a change of load on the machine
 # touches both alike: the ratio of their medians.
 declare -A x_ratio
-median_of() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
 for threads in 1 "${thread_counts[-1]}"; do
     extra=()
     [[ $threads != default ]] && extra=(-threads "$threads")
@@ -171,7 +174,7 @@ for threads in 1 "${thread_counts[-1]}"; do
         done
     done
     rm -f o_turn.*
-    x_ratio[$threads]=$(echo "scale=4; $(median_of "${x[@]}") / $(median_of "${autosomal[@]}")" | bc | awk '{ printf "%.2f", $1 }')
+    x_ratio[$threads]=$(ratio "$(median_us "${x[@]}")" "$(median_us "${autosomal[@]}")")
 done
 rm -f inx.*
 make_set mem "$trios" "$memory_snps"
