@@ -12,6 +12,7 @@
 #include "support/fixture.h"
 #include "support/genotype_text.h"
 #include "support/reference_rules.h"
+#include "support/report_text.h"
 
 // Chromosome X with "-chrx", end to end: the chromosome codes taken and refused, the echo and the
 // count lines, the pseudocontrols of sons, daughters and cases of unknown sex at X SNPs (single-SNP
@@ -24,18 +25,8 @@ namespace {
 const std::string kEcho = "Chromosome X allowed (codes X, 23; XY, 25 as autosomal)\n";
 const std::string kUnknownSexWarning = " cases of unknown sex have missing pseudocontrols at chromosome X SNPs!\n";
 
-std::string refusal(const std::string& code) {
-    return "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
-           " SNPs from your input files!\n\n";
-}
-
 // One family of father, mother and a son.
 const std::string kSonFam = "F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 S D M 1 2\n";
-
-std::vector<std::string> withArgs(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 }  // namespace
 
@@ -67,7 +58,7 @@ TEST(ChromosomeX, CodesTakenAndRefusedWithAndWithoutTheOption) {
                 EXPECT_EQ(dir.read("out.bim"), "1 s1 0 1 A G\n" + std::string(row.code) + " s2 0 2 C T\n");
             } else {
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.err, refusal(row.code));
+                EXPECT_EQ(run.err, chromosomeError(row.code));
             }
         }
 }
@@ -86,11 +77,11 @@ TEST(ChromosomeX, OptionIsEchoedAfterTheExtraTriosLineFromEitherSource) {
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_NE(fromFile.out.find(echo), std::string::npos) << fromFile.out;
 
-    // Without the option neither the line nor a count of X SNPs appears.
+    // With the option but no X SNP (XY is autosomal): the line, and no count of X SNPs.
     writeFileSet(dir.path(), "auto", {kSonFam, "XY s1 0 1 A G\n", {"000"}});
-    const RunResult without = runTrivexa(dir.path(), {"-i", "auto", "-o", "out2", "-chrx"});
-    EXPECT_NE(without.out.find(kEcho), std::string::npos);
-    EXPECT_EQ(without.out.find("Of which"), std::string::npos);
+    const RunResult noXSnp = runTrivexa(dir.path(), {"-i", "auto", "-o", "out2", "-chrx"});
+    EXPECT_NE(noXSnp.out.find(kEcho), std::string::npos);
+    EXPECT_EQ(noXSnp.out.find("Of which"), std::string::npos);
 }
 
 namespace {

@@ -33,11 +33,6 @@ std::set<std::string> filesIn(const TempDir& dir) {
     return names;
 }
 
-std::vector<std::string> withArgs(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 }  // namespace
 
 // One trio, one SNP per kind of trio: every consistent trio (father, mother, case codes, then the one
@@ -219,13 +214,12 @@ TEST(GenerationShortInput, TheErrorLeavesNoOutputs) {
     };
     const std::string block1 = bedBytes({"022"}).substr(3);
     const std::string block2 = bedBytes({"233"}).substr(3);
-    const std::string shorter = "Error: the binary (.bed) SNP file is shorter than its map and family files describe: "
-                                "6 bytes expected, ";
+    const auto shorter = [](std::uint64_t found) { return bedLengthError("shorter", 6, found); };
     const Case cases[] = {
-        {"single SNP, ends in the third block", {"-pc1"}, kHeader + block1 + block2, false, shorter + "5 found!\n"},
-        {"single SNP, ends in the first block", {"-pc1"}, kHeader, false, shorter + "3 found!\n"},
+        {"single SNP, ends in the third block", {"-pc1"}, kHeader + block1 + block2, false, shorter(5)},
+        {"single SNP, ends in the first block", {"-pc1"}, kHeader, false, shorter(3)},
         {"interaction, ends after both SNPs", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, false,
-         shorter + "5 found!\n"},
+         shorter(5)},
         {"single SNP through a pipe", {"-pc1"}, kHeader + block1 + block2, true, kReadError},
         // An interaction run reads only its two SNPs, yet needs the whole input as a walk would.
         {"interaction through a pipe", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, true, kReadError},

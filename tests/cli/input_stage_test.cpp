@@ -226,8 +226,7 @@ TEST(InputStageSnpMap, OnlyAutosomesOneToTwentyTwoPass) {
         TempDir bad;
         writeTrioSet(bad, "in", "1 a 0 1 A C\n" + code + " b 0 2 A C\n2 c 0 3 A C\n", 3);
         expectError(bad, runTrivexa(bad.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
-                    "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " +
-                        code + " SNPs from your input files!\n\n");
+                    chromosomeError(code));
     }
 }
 
@@ -235,8 +234,7 @@ TEST(InputStageSnpMap, ChromosomeOfARepeatedNameIsTested) {
     TempDir dir;
     writeTrioSet(dir, "in", "1 a 0 1 A C\nX a 0 1 A C\n", 2);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
-                "Trivexa is not designed for use with chromosome X!\n\nPlease remove all chromosome X SNPs from your "
-                "input files!\n\n");
+                chromosomeError("X"));
 }
 
 TEST(InputStageSnpMap, EmptyMapStopsWithAnEmptyChromosomeCode) {
@@ -245,8 +243,7 @@ TEST(InputStageSnpMap, EmptyMapStopsWithAnEmptyChromosomeCode) {
         writeFileSet(dir.path(), "in", {kTrioFam, "", {}});
         dir.write("in.bim", bim);
         expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
-                    "Trivexa is not designed for use with chromosome !\n\nPlease remove all chromosome  SNPs from "
-                    "your input files!\n\n");
+                    chromosomeError(""));
     }
 }
 
@@ -331,8 +328,12 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
 }
 
 TEST(InputStageGenotypeFile, LengthOtherThanMapAndFamilyDescribeIsRefused) {
-    const std::string longer = "Error: the binary (.bed) SNP file is longer than its map and family files describe: ";
-    const std::string shorter = "Error: the binary (.bed) SNP file is shorter than its map and family files describe: ";
+    const auto longer = [](std::uint64_t expected, std::uint64_t found) {
+        return bedLengthError("longer", expected, found);
+    };
+    const auto shorter = [](std::uint64_t expected, std::uint64_t found) {
+        return bedLengthError("shorter", expected, found);
+    };
     const std::string fourFam = kTrioFam + "F1 4 0 0 2 1\n";
     struct Case {
         const char* what;
@@ -351,31 +352,31 @@ TEST(InputStageGenotypeFile, LengthOtherThanMapAndFamilyDescribeIsRefused) {
                   std::string(1, '\0'),
                   {},
                   1,
-                  longer + "5 bytes expected, 6 found!\n"},
+                  longer(5, 6)},
              Case{
-                 "one block more", kTrioFam, {"000", "000", "000"}, "", {}, 1, longer + "5 bytes expected, 6 found!\n"},
+                 "one block more", kTrioFam, {"000", "000", "000"}, "", {}, 1, longer(5, 6)},
              Case{"a family file short by one subject",
                   fourFam,
                   {"00000", "00000"},
                   "",
                   {},
                   1,
-                  longer + "5 bytes expected, 7 found!\n"},
+                  longer(5, 7)},
              Case{"an interaction run",
                   kTrioFam,
                   {"000", "000"},
                   std::string(1, '\0'),
                   {"-pc15", "-snpnos", "1", "2"},
                   1,
-                  longer + "5 bytes expected, 6 found!\n"},
-             Case{"one block less", kTrioFam, {"000"}, "", {}, 1, shorter + "5 bytes expected, 4 found!\n"},
+                  longer(5, 6)},
+             Case{"one block less", kTrioFam, {"000"}, "", {}, 1, shorter(5, 4)},
              Case{"an interaction run one block short",
                   kTrioFam,
                   {"000"},
                   "",
                   {"-pc15", "-snpnos", "1", "2"},
                   1,
-                  shorter + "5 bytes expected, 4 found!\n"},
+                  shorter(5, 4)},
          }) {
         SCOPED_TRACE(c.what);
         TempDir dir;

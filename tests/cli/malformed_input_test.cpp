@@ -11,6 +11,7 @@
 
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/report_text.h"
 
 // Bad input and failing outputs, end to end: one row per case with its exit status and message, and
 // after every row every file that was there before the run is unchanged.
@@ -24,8 +25,6 @@ namespace {
 const std::string kFam = "F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n";
 const std::string kBim = "1 snp1 0 1 A C\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n";
 const std::string kCaseFam = "F1 C 0 0 2 2\nF1 C-pseudo-1 0 0 2 1\n";
-const std::string kShorter =
-    "Error: the binary (.bed) SNP file is shorter than its map and family files describe: 9 bytes expected, ";
 const std::string kOldVersion = "Detected an old version .bed file, please update this file using PLINK!\n";
 const std::string kIndividualMajor =
     "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
@@ -43,10 +42,6 @@ std::string bedFor(std::size_t subjects, std::size_t snps) {
 }
 const std::string kBed = bedFor(5, 3);  // 3 + 3 x 2 bytes
 
-std::string chromosomeError(const std::string& code) {
-    return "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
-           " SNPs from your input files!\n\n";
-}
 
 // A text with NUL bytes in it, whole.
 template <std::size_t N>
@@ -108,12 +103,11 @@ std::vector<Row> rows() {
     for (std::size_t length = 0; length < kBed.size(); ++length)
         rows.push_back({.name = ".bed cut to " + std::to_string(length) + " bytes",
                         .change = file("in.bed", kBed.substr(0, length)),
-                        .err = length < 3 ? kOldVersion : kShorter + std::to_string(length) + " found!\n",
+                        .err = length < 3 ? kOldVersion : bedLengthError("shorter", 9, length),
                         .out = length < 3 ? "" : "\nNumber of subjects: 5\n"});
     rows.push_back({.name = ".bed one byte too long",
                     .change = file("in.bed", kBed + '\0'),
-                    .err = "Error: the binary (.bed) SNP file is longer than its map and family files describe: 9 "
-                           "bytes expected, 10 found!\n"});
+                    .err = bedLengthError("longer", 9, 10)});
 
     // Header variants.
     const std::string body = kBed.substr(3);

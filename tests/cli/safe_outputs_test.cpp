@@ -18,6 +18,7 @@
 
 #include "support/cli.h"
 #include "support/fixture.h"
+#include "support/report_text.h"
 
 // Outputs appear only when a run is complete: a failed run, an interrupted one and one that runs out
 // of memory leave an earlier output as it was and no temporary file; final names that are links,
@@ -108,8 +109,7 @@ TEST(SafeOutputs, AFailedRunLeavesAnEarlierCompleteOutputAsItWas) {
         {"a chromosome error",
          [](const TempDir& dir) { dir.write("in.bim", "1 a 0 1 A C\n1 b 0 2 A C\nX c 0 3 A C\n1 d 0 4 A C\n"); },
          args,
-         "Trivexa is not designed for use with chromosome X!\n\nPlease remove all chromosome X SNPs from your input "
-         "files!\n\n"},
+         chromosomeError("X")},
         {"an interaction SNP that is not there",
          [](const TempDir&) {},
          {"-i", "in.bed", "-o", "out", "-pc15", "-snpnos", "1", "99", "-info-fama", "out.info"},
@@ -120,8 +120,7 @@ TEST(SafeOutputs, AFailedRunLeavesAnEarlierCompleteOutputAsItWas) {
              dir.write("in.bed", bed.substr(0, bed.size() - 1));
          },
          args,
-         "Error: the binary (.bed) SNP file is shorter than its map and family files describe: 15 bytes expected, "
-         "14 found!\n"},
+         bedLengthError("shorter", 15, 14)},
         {"an info file in a folder that does not exist", [](const TempDir&) {}, withInfo("nodir/out.info"),
          "\nCannot write output file: nodir/out.info!\n"},
         {"an info file whose writing fails",
@@ -264,9 +263,8 @@ TEST(SafeOutputs, RunningOutOfMemoryIsAnErrorThatLeavesNoOutputs) {
     const std::string message = "\nError: not enough memory to complete the run!\n";
     EXPECT_EQ(capture.read("stderr"), message);
     EXPECT_TRUE(dir.read("out.log").ends_with(message));
-    auto after = folderSnapshot(dir.path(), Content::Checksum);
-    after.erase("out.log");
-    EXPECT_EQ(after, before) << "an output or a temporary file was left";
+    EXPECT_EQ(withoutLog(folderSnapshot(dir.path(), Content::Checksum)), before)
+        << "an output or a temporary file was left";
 }
 
 TEST(SafeOutputs, AFailedWriteOfTheBedStopsTheRunAtThatChunk) {

@@ -108,9 +108,7 @@ TEST(GenerationThreads, EveryThreadCountWritesTheSameFilesAndMessages) {
         for (const std::string threads : {"1", "2", "3", "8"}) {
             SCOPED_TRACE("short input, threads " + threads);
             PipeFeeder feeder(dir / "cut.bed", cutInput);
-            std::vector<std::string> withVariant = cutArgs;
-            withVariant.insert(withVariant.end(), variant.begin(), variant.end());
-            const Outcome cut = runAt(dir, withVariant, threads);
+            const Outcome cut = runAt(dir, withArgs(cutArgs, variant), threads);
             EXPECT_EQ(cut.status, 1);
             EXPECT_EQ(cut.err, kReadError);
             EXPECT_TRUE(cut.bed == one.bed) << "the earlier output .bed changed";

@@ -34,6 +34,12 @@ struct RunResult {
     std::string err;  // standard error
 };
 
+// `args` followed by `more`: a case's own options after the arguments every case of a table shares.
+inline std::vector<std::string> withArgs(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 // Runs the built trivexa binary with `args` in folder `dir`, standard input empty. A run that takes
 // longer than 60 seconds is killed and fails the test.
 RunResult runTrivexa(const std::filesystem::path& dir, const std::vector<std::string>& args);

@@ -6,6 +6,19 @@
 
 // Texts of the run report that several tests expect.
 
+// The refusal of a map record's chromosome code.
+inline std::string chromosomeError(const std::string& code) {
+    return "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
+           " SNPs from your input files!\n\n";
+}
+
+// The refusal of a regular .bed of another length than the map and family files describe;
+// `comparison` is "longer" or "shorter".
+inline std::string bedLengthError(const std::string& comparison, std::uint64_t expected, std::uint64_t found) {
+    return "Error: the binary (.bed) SNP file is " + comparison + " than its map and family files describe: " +
+           std::to_string(expected) + " bytes expected, " + std::to_string(found) + " found!\n";
+}
+
 // The description of the info file's four leading columns.
 inline std::string infoDescription(const std::string& name) {
     return "\nInfo file: " + name +

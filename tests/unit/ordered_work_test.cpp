@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -114,11 +115,10 @@ void PrintTo(const OrderCase& c, std::ostream* out) { *out << caseName(c); }
 
 std::vector<OrderCase> orderCases() {
     std::vector<OrderCase> cases;
-    // One slot, two, and the tools' number: one per worker and two more.
+    // One slot, two, and the tool's number: one per worker and two more (each number once).
     for (const unsigned workers : {0u, 1u, 2u, 3u, 8u, 33u})
-        for (const std::size_t slots : {std::size_t(1), std::size_t(2), std::size_t(workers + 2)})
-            for (const bool lagging : {false, true})
-                if (slots != 2 || workers != 0 || cases.size() < 4) cases.push_back({workers, slots, lagging});
+        for (const std::size_t slots : std::set<std::size_t>{1, 2, std::size_t(workers) + 2})
+            for (const bool lagging : {false, true}) cases.push_back({workers, slots, lagging});
     return cases;
 }
 
