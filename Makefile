@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 BENCH_FLAGS ?=
 
-.PHONY: all build example test install package bench clean
+.PHONY: all build tool example test install package bench clean
 
 all: build
 
@@ -17,10 +17,12 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the tool is built here, so the example needs no test framework.
-example:
+# The tool alone, which needs no test framework.
+tool:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target trivexa
+
+example: tool
 	mkdir -p examples/out
 	$(BUILD)/trivexa -i examples/trios.bed -o examples/out/trios_pc3 -pc3 -info-fama examples/out/trios_pc3.info
 
@@ -29,15 +31,11 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # DESTDIR, when set, is put in front of PREFIX, as packaging tools expect.
-install:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target trivexa
+install: tool
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The package installs under /usr; dpkg-shlibdeps (Debian: dpkg-dev) finds its library dependencies.
-package:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target trivexa
+package: tool
 	cd $(BUILD) && cpack -G DEB
 
 bench:

@@ -215,7 +215,7 @@ plot_title <- function(nsets, nsnps) {
           format(nsnps, big.mark = ","))
 }
 
-start_png <- function(file, width, height, out) {
+start_png <- function(file, width, height) {
   png(file, width = width, height = height, res = 150, type = "cairo")
   par(mar = c(4.5, 4.5, 3.5, 1), las = 1)
 }
