@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/option_suggestion.h"
 #include "app/run_texts.h"
 #include "core/field_reader.h"
 #include "core/file_names.h"
@@ -84,13 +85,27 @@ private:
     int next_ = 1;
 };
 
+// The option names that a parameter file's note may hold without their dash by a slip; the names
+// that are ordinary words ("log", "so", "info") are left out.
+bool isDashlessOptionName(const std::string& word) {
+    static const char* const names[] = {"pc1",      "pc3",     "pc15",    "cepg",      "xtrio",       "chrx",
+                                        "snpnos",   "snpnames", "info-fa", "info-ma", "info-fama", "info-maxsnps"};
+    for (const char* name : names)
+        if (word == name) return true;
+    return false;
+}
+
 class ParameterFile : public ValueSource {
 public:
-    explicit ParameterFile(std::istream& in) : words_(in) {}
-    // Skips every word until one of at least two characters that begins with "-".
+    ParameterFile(std::istream& in, std::vector<std::string>* dashlessNotes)
+        : words_(in), dashlessNotes_(dashlessNotes) {}
+    // Skips every word until one of at least two characters that begins with "-"; the skipped words
+    // that are option names without their dash are kept for the warning.
     bool nextOption(std::string& option) {
-        while (words_.next(option))
+        while (words_.next(option)) {
             if (option.size() >= 2 && option[0] == '-') return true;
+            if (dashlessNotes_ && isDashlessOptionName(option)) dashlessNotes_->push_back(option);
+        }
         return false;
     }
 
@@ -99,6 +114,7 @@ private:
     const char* invalidNumberLabel() const override { return "Invalid number in parameter file for "; }
 
     FieldReader words_;
+    std::vector<std::string>* dashlessNotes_;
 };
 
 using OptionAction = std::function<void(Options&, ValueSource&, const std::string& option)>;
@@ -174,7 +190,7 @@ bool isOptionName(const std::string& word) { return word == "-pf" || optionTable
 
 [[noreturn]] void unrecognised(const char* label, const std::string& option) {
     printBanner();
-    fail(label + option + "\n\n");
+    fail(label + option + "\n\n" + optionSuggestion(option));
 }
 
 [[noreturn]] void unexpected(const std::string& argument) {
@@ -190,7 +206,15 @@ std::vector<std::string> optionNames() {
     return names;
 }
 
-Options readOptions(int argc, const char* const* argv) {
+const std::vector<std::string>& optionNamesInUsageOrder() {
+    static const std::vector<std::string> names{
+        "-i",        "-o",           "-pc1", "-pc3",   "-pc15", "-snpnos", "-snpnames", "-cepg",
+        "-info",     "-info-fa",     "-info-ma", "-info-fama", "-info-maxsnps", "-pro", "-xtrio", "-chrx",
+        "-log",      "-so",          "-threads", "--help", "--version"};
+    return names;
+}
+
+Options readOptions(int argc, const char* const* argv, std::vector<std::string>* dashlessNotes) {
     Options options;
     const auto& table = optionTable();
     std::string option;
@@ -209,7 +233,7 @@ Options readOptions(int argc, const char* const* argv) {
             fail("Cannot read parameter file: " + options.parameterFileName + "!\n");
         }
         std::istringstream text(content.str());
-        ParameterFile words(text);
+        ParameterFile words(text, dashlessNotes);
         while (words.nextOption(option)) {
             auto found = table.find(option);
             if (found == table.end()) unrecognised("Unrecognised option: ", option);

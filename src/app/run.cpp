@@ -61,7 +61,8 @@ int runSequence(int argc, const char* const* argv, Tables tables) {
         }
     }
 
-    Options options = readOptions(argc, argv);
+    std::vector<std::string> dashlessNotes;
+    Options options = readOptions(argc, argv, &dashlessNotes);
     if (argc < 2) {
         printUsage();
         exitWithError();
@@ -84,6 +85,8 @@ int runSequence(int argc, const char* const* argv, Tables tables) {
     }
 
     printBanner();
+    warnDashlessNotes(dashlessNotes);
+    checkSnpNumbers(options);
     echoParameters(options);
     checkOptionCombination(options);
     InfoFile(options).describe();

@@ -41,6 +41,17 @@ void checkNoOverwrite(const Options& options) {
                 fail("\nOutput files " + outputs[a] + " and " + outputs[b] + " are the same file!\n");
 }
 
+void warnDashlessNotes(const std::vector<std::string>& dashlessNotes) {
+    for (const std::string& word : dashlessNotes)
+        reportError("Warning: the word " + word + " in the parameter file is read as a note; did you mean -" + word +
+                    "?\n");
+}
+
+void checkSnpNumbers(const Options& options) {
+    if (options.snpNumber2 != 0 && options.snpNumber1 == 0)
+        fail("Invalid value for -snpnos: 0 (SNP numbers start at 1)\n\n");
+}
+
 void echoParameters(const Options& options) {
     report("Parameters:\n");
     report("Input file: ");

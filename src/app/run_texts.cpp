@@ -27,8 +27,8 @@ void printVersion() {
 
 void printUsage() {
     printBanner();
-    report("Usage:\n\t ./trivexa [options] inputFile\n");
-    report(" or ./trivexa -pf parameterfile\n\n");
+    report("Usage:\n\t trivexa [options] -i inputFile -o outputFile\n");
+    report(" or trivexa -pf parameterfile\n\n");
     report("Options:\n");
     report("  -i filename         -- input filename\n");
     report("  -o filename         -- output filename\n");
@@ -48,7 +48,9 @@ void printUsage() {
     report("  -chrx               -- allow chromosome X (X, 23; XY, 25 as autosomal)\n");
     report("  -log                -- log filename\n");
     report("  -so                 -- suppress output to screen\n");
-    report("  -threads n          -- number of worker threads (default: the CPUs the process may use)\n\n");
+    report("  -threads n          -- number of worker threads (default: the CPUs the process may use)\n");
+    report("  --help, -h          -- show this text\n");
+    report("  --version           -- show the version\n\n");
     report("Default options:\n");
     report("  -pc1\n\n");
 }

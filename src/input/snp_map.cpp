@@ -38,12 +38,37 @@ bool readRecord(FieldReader& reader, MapRecord& fields) {
     return anyFieldRead;
 }
 
+// A code that PLINK writes with a "chr" prefix: "chr", "CHR" or "Chr", then 1 to 22, X, Y, XY, MT or
+// 23 to 26.
+bool isPrefixedChromosome(const std::string& code) {
+    if (code.size() < 4) return false;
+    const std::string prefix = code.substr(0, 3);
+    if (prefix != "chr" && prefix != "CHR" && prefix != "Chr") return false;
+    const std::string rest = code.substr(3);
+    return isAllowedChromosome(rest) || rest == "X" || rest == "Y" || rest == "XY" || rest == "MT" || rest == "23" ||
+           rest == "24" || rest == "25" || rest == "26";
+}
+
+// The line after the refusal that names the remedy, when there is one.
+std::string refusalRemedy(const std::string& code, bool chromosomeXAllowed, const std::string& inputFileName) {
+    if (!chromosomeXAllowed && (code == "X" || code == "23" || code == "XY" || code == "25"))
+        return "Chromosome X (codes X, 23; XY, 25) can be included with -chrx.\n\n";
+    if (isPrefixedChromosome(code)) {
+        const std::string mapFileName = inputFileSet(inputFileName).mapFileName;
+        const std::string prefix = mapFileName.substr(0, mapFileName.size() - 4);  // less ".bim"
+        return "Chromosome codes are read without a chr prefix: plink1.9 --bfile " + prefix +
+               " --keep-allele-order --make-bed --out NEWPREFIX rewrites them as numbers.\n\n";
+    }
+    return "";
+}
+
 // The chromosome's kind; a refused code ends the run.
-ChromosomeKind checkChromosome(const std::string& code, bool chromosomeXAllowed) {
-    const ChromosomeKind kind = chromosomeKind(code, chromosomeXAllowed);
+ChromosomeKind checkChromosome(const std::string& code, const Options& options) {
+    const ChromosomeKind kind = chromosomeKind(code, options.allowChromosomeX);
     if (kind == ChromosomeKind::Refused)
         fail("Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
-             " SNPs from your input files!\n\n");
+             " SNPs from your input files!\n\n" +
+             refusalRemedy(code, options.allowChromosomeX, options.inputFileName));
     return kind;
 }
 
@@ -71,11 +96,13 @@ public:
         return times;
     }
 
-    // Ends the run unless exactly two matches were found.
-    void check() const {
+    // Ends the run unless exactly two matches were found among the map's `snpCount` SNPs.
+    void check(std::uint32_t snpCount) const {
         if (number1 == 0) fail("SNP not found with name: " + name1_ + "!\n");
         if (number2 == 0) fail("SNP not found with name: " + name2_ + "!\n");
-        if (matches_ != 2) fail("SNP numbers " + toString(number1) + " and " + toString(number2) + " are not valid!\n");
+        if (matches_ != 2)
+            fail("SNP numbers " + toString(number1) + " and " + toString(number2) + " are not valid!\nThe SNP file has " +
+                 toString(snpCount) + " SNPs.\n");
     }
 
     std::uint32_t number1;
@@ -112,7 +139,7 @@ void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
             const unsigned copies = interaction ? choice.choose(n, fields[kSnpName]) : 1;
             for (unsigned k = 0; k < copies; ++k) outputs.record(fields);
         }
-        const ChromosomeKind kind = checkChromosome(fields[kChromosome], data.options.allowChromosomeX);
+        const ChromosomeKind kind = checkChromosome(fields[kChromosome], data.options);
         if (newRecord && kind == ChromosomeKind::X) data.chromosomeXSnps.add(snpCount);
         // Tested after the record is handled, so a last record without a line end is still taken.
         if (reader.reachedEnd()) break;
@@ -120,7 +147,7 @@ void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
     data.numberOfSnps = snpCount;
 
     if (interaction) {
-        choice.check();
+        choice.check(snpCount);
         data.interactionSnp1 = choice.number1;
         data.interactionSnp2 = choice.number2;
     }

@@ -35,10 +35,20 @@ TEST(ChromosomeX, CodesTakenAndRefusedWithAndWithoutTheOption) {
         const char* code;
         bool x;         // a chromosome X SNP with -chrx
         bool autosome;  // taken as autosomal with -chrx
+        std::string remedy = "";  // the refusal's last line, with and without -chrx
     } rows[] = {
-        {"X", true, false},  {"23", true, false},    {"XY", false, true},   {"25", false, true},
-        {"Y", false, false}, {"24", false, false},   {"MT", false, false},  {"26", false, false},
-        {"x", false, false}, {"chrX", false, false}, {"023", false, false}, {"0", false, false},
+        {"X", true, false, kChromosomeXRemedy},
+        {"23", true, false, kChromosomeXRemedy},
+        {"XY", false, true, kChromosomeXRemedy},
+        {"25", false, true, kChromosomeXRemedy},
+        {"Y", false, false},
+        {"24", false, false},
+        {"MT", false, false},
+        {"26", false, false},
+        {"x", false, false},
+        {"chrX", false, false, chrPrefixRemedy("in")},
+        {"023", false, false},
+        {"0", false, false},
     };
     for (const auto& row : rows)
         for (const bool option : {false, true}) {
@@ -58,7 +68,7 @@ TEST(ChromosomeX, CodesTakenAndRefusedWithAndWithoutTheOption) {
                 EXPECT_EQ(dir.read("out.bim"), "1 s1 0 1 A G\n" + std::string(row.code) + " s2 0 2 C T\n");
             } else {
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.err, chromosomeError(row.code));
+                EXPECT_EQ(run.err, chromosomeError(row.code, row.remedy));
             }
         }
 }

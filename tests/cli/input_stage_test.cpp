@@ -221,12 +221,63 @@ TEST(InputStageSnpMap, OnlyAutosomesOneToTwentyTwoPass) {
     expectStageOutput(runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed") + trioCounts(22));
     EXPECT_EQ(dir.read("out.bim"), autosomes);
 
-    for (const std::string code : {"X", "Y", "XY", "MT", "23", "24", "25", "26", "0", "chr1", "01", "1.0"}) {
-        SCOPED_TRACE(code);
+    // The refusal's last line names the remedy: -chrx for chromosome X, a rewrite by PLINK for codes
+    // with a chr prefix, nothing for the others.
+    const std::string rewrite = chrPrefixRemedy("in");
+    const struct {
+        std::string code;
+        std::string remedy;
+    } refused[] = {
+        {"X", kChromosomeXRemedy},
+        {"23", kChromosomeXRemedy},
+        {"XY", kChromosomeXRemedy},
+        {"25", kChromosomeXRemedy},
+        {"Y", ""},
+        {"MT", ""},
+        {"24", ""},
+        {"26", ""},
+        {"0", ""},
+        {"01", ""},
+        {"1.0", ""},
+        {"x", ""},
+        {"chr1", rewrite},
+        {"chr22", rewrite},
+        {"CHRX", rewrite},
+        {"ChrXY", rewrite},
+        {"chrY", rewrite},
+        {"chrMT", rewrite},
+        {"chr23", rewrite},
+        {"chr26", rewrite},
+        {"chr", ""},
+        {"chr0", ""},
+        {"chr01", ""},
+        {"chr27", ""},
+        {"chrx", ""},
+        {"cHr1", ""},
+        {"chr1_random", ""},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.code);
         TempDir bad;
-        writeTrioSet(bad, "in", "1 a 0 1 A C\n" + code + " b 0 2 A C\n2 c 0 3 A C\n", 3);
+        writeTrioSet(bad, "in", "1 a 0 1 A C\n" + row.code + " b 0 2 A C\n2 c 0 3 A C\n", 3);
         expectError(bad, runTrivexa(bad.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
-                    chromosomeError(code));
+                    chromosomeError(row.code, row.remedy));
+    }
+}
+
+// The rewrite names the input's file-set prefix as the -i name gives it.
+TEST(InputStageSnpMap, ChrPrefixRemedyNamesTheInputPrefix) {
+    const struct {
+        const char* input;
+        const char* prefix;
+    } rows[] = {{"in", "in"}, {"in.bed", "in"}, {"./in.bed", "./in"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        TempDir dir;
+        writeTrioSet(dir, "in", "chr1 a 0 1 A C\n", 1);
+        const RunResult run = runTrivexa(dir.path(), {"-i", row.input, "-o", "out"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, chromosomeError("chr1", chrPrefixRemedy(row.prefix)));
     }
 }
 
@@ -234,7 +285,7 @@ TEST(InputStageSnpMap, ChromosomeOfARepeatedNameIsTested) {
     TempDir dir;
     writeTrioSet(dir, "in", "1 a 0 1 A C\nX a 0 1 A C\n", 2);
     expectError(dir, runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}), kBanner + echo("in.bed"),
-                chromosomeError("X"));
+                chromosomeError("X", kChromosomeXRemedy));
 }
 
 TEST(InputStageSnpMap, EmptyMapStopsWithAnEmptyChromosomeCode) {
@@ -295,16 +346,14 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
     };
     // snp4 occurs twice, adjacent; snp3 twice, apart.
     const std::string bim = defaultBim(4) + "1 snp4 0 5 G T\n1 snp3 0 6 G T\n";
+    const std::string count = "The SNP file has 6 SNPs.\n";
     for (const Case& c : {
              Case{{"-snpnos", "2", "99"},
                   "Interaction using SNP numbers 2 and 99\n",
-                  "SNP numbers 2 and 99 are not valid!\n"},
-             Case{{"-snpnos", "0", "5"},
-                  "Interaction using SNP numbers 0 and 5\n",
-                  "SNP not found with name: !\n"},
+                  "SNP numbers 2 and 99 are not valid!\n" + count},
              Case{{"-snpnos", "7", "5"},
                   "Interaction using SNP numbers 7 and 5\n",
-                  "SNP numbers 7 and 5 are not valid!\n"},
+                  "SNP numbers 7 and 5 are not valid!\n" + count},
              Case{{"-snpnames", "nope", "snp1"},
                   "Interaction using SNP names nope and snp1\n",
                   "SNP not found with name: nope!\n"},
@@ -313,10 +362,10 @@ TEST(InputStageInteraction, UnresolvedOrAmbiguousSnpsStopTheRun) {
                   "SNP not found with name: Snp2!\n"},
              Case{{"-snpnames", "snp1", "snp3"},
                   "Interaction using SNP names snp1 and snp3\n",
-                  "SNP numbers 1 and 6 are not valid!\n"},
+                  "SNP numbers 1 and 6 are not valid!\n" + count},
              Case{{"-snpnames", "snp2", "snp4"},
                   "Interaction using SNP names snp2 and snp4\n",
-                  "SNP numbers 2 and 5 are not valid!\n"},
+                  "SNP numbers 2 and 5 are not valid!\n" + count},
          }) {
         SCOPED_TRACE(c.error);
         TempDir dir;

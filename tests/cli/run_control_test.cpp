@@ -25,8 +25,8 @@ namespace {
 
 // The usage text after the banner (kBanner lives in another file, so it is joined at run time).
 const std::string kUsageText =
-    "Usage:\n\t ./trivexa [options] inputFile\n"
-    " or ./trivexa -pf parameterfile\n\n"
+    "Usage:\n\t trivexa [options] -i inputFile -o outputFile\n"
+    " or trivexa -pf parameterfile\n\n"
     "Options:\n"
     "  -i filename         -- input filename\n"
     "  -o filename         -- output filename\n"
@@ -46,7 +46,9 @@ const std::string kUsageText =
     "  -chrx               -- allow chromosome X (X, 23; XY, 25 as autosomal)\n"
     "  -log                -- log filename\n"
     "  -so                 -- suppress output to screen\n"
-    "  -threads n          -- number of worker threads (default: the CPUs the process may use)\n\n"
+    "  -threads n          -- number of worker threads (default: the CPUs the process may use)\n"
+    "  --help, -h          -- show this text\n"
+    "  --version           -- show the version\n\n"
     "Default options:\n"
     "  -pc1\n\n";
 
@@ -66,6 +68,9 @@ const std::string kCheck3 = "\nThe 3 pseudocontrol option is not available for 2
 const std::string kCheck1 = "\nThe 1 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
 const std::string kCheckBoth = "\nCannot set SNPs for interaction using both numbers and names!\n";
 const std::string kCepg = "Using Conditional on Exchangeable Parental Genotypes (CEPG)\n";
+// The line after an unrecognised option's message: a close option, or none.
+std::string didYouMean(const std::string& option) { return "Did you mean " + option + "?\n\n"; }
+const std::string kSeeHelp = "trivexa --help lists the options.\n\n";
 
 struct RunCase {
     const char* name;
@@ -120,26 +125,26 @@ TEST(RunControlCommandLine, StartAndReading) {
         {.name = "unrecognised switch",
          .args = {"-i", "in.bed", "-o", "out", "-x"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: -x\n\n"},
+         .err = "Unrecognised command line switch: -x\n\n" + kSeeHelp},
         {.name = "option names are whole and case-sensitive",
          .args = {"-i", "in.bed", "-O", "out"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: -O\n\n"},
+         .err = "Unrecognised command line switch: -O\n\n" + didYouMean("-o")},
         {.name = "no joined values",
          .args = {"-i=in.bed"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: -i=in.bed\n\n"},
+         .err = "Unrecognised command line switch: -i=in.bed\n\n" + kSeeHelp},
         {.name = "a lone dash is an unrecognised switch",
          .args = {"-i", "in.bed", "-"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: -\n\n"},
+         .err = "Unrecognised command line switch: -\n\n" + kSeeHelp},
         {.name = "-pf after the first argument is no option",
          .args = {"-i", "in.bed", "-pf", "params.txt"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: -pf\n\n"},
+         .err = "Unrecognised command line switch: -pf\n\n" + kSeeHelp},
         {.name = "the banner of an unrecognised switch honours an earlier -so",
          .args = {"-so", "-pcx"},
-         .err = "Unrecognised command line switch: -pcx\n\n"},
+         .err = "Unrecognised command line switch: -pcx\n\n" + didYouMean("-pc1")},
         {.name = "a bare word ends the run",
          .args = {"-i", "in.bed", "-o", "out", "word", "-so", "-x"},
          .out = kBanner,
@@ -242,6 +247,7 @@ TEST(RunControlCommandLine, EchoAndOptionChecks) {
         run("-pc1 with CEPG", {"-cepg"}, "Number of pseudocontrols per trio: 1 + 2 = 3\n" + kCepg, kNoInput),
         run("-pc3 with CEPG", {"-pc3", "-cepg"}, "Number of pseudocontrols per trio: 3 + 4 = 7\n" + kCepg, kNoInput),
         run("a first SNP number alone requests nothing", {"-snpnos", "5", "0"}, kOnePseudocontrol, kNoInput),
+        run("two SNP numbers 0 request nothing", {"-snpnos", "0", "0"}, kOnePseudocontrol, kNoInput),
         run("interaction by names", {"-pc15", "-snpnames", "rs7", "rs9"},
             "Interaction using SNP names rs7 and rs9\n" + pc15, kNoInput),
         run("proband file and extra trios", {"-xtrio", "-pro", "pro.txt"},
@@ -289,11 +295,11 @@ TEST(RunControlParameterFile, Reading) {
          .args = pf,
          .parameterFile = "-i in.bed\n-pf other.txt\n",
          .out = kBanner,
-         .err = "Unrecognised option: -pf\n\n"},
+         .err = "Unrecognised option: -pf\n\n" + kSeeHelp},
         {.name = "unrecognised option after -so",
          .args = pf,
          .parameterFile = "-so -o out -cepg3",
-         .err = "Unrecognised option: -cepg3\n\n"},
+         .err = "Unrecognised option: -cepg3\n\n" + didYouMean("-cepg")},
         {.name = "-pf alone", .args = {"-pf"}, .out = kBanner, .err = "Cannot read parameter file: !\n"},
         {.name = "a missing parameter file",
          .args = {"-pf", "missing.txt"},
@@ -399,11 +405,121 @@ TEST(RunControlSlips, EverySlipIsAnError) {
         {.name = "--help among other arguments",
          .args = {"--help", "-i", "in.bed"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: --help\n\n"},
+         .err = "Unrecognised command line switch: --help\n\n" + kSeeHelp},
         {.name = "--version among other arguments",
          .args = {"-i", "in.bed", "-o", "out", "--version"},
          .out = kBanner,
-         .err = "Unrecognised command line switch: --version\n\n"},
+         .err = "Unrecognised command line switch: --version\n\n" + kSeeHelp},
+    });
+}
+
+// SNP numbers start at 1: a first number 0 of an interaction ends the run after the banner, in the log
+// too, before anything is echoed.
+TEST(RunControlCommandLine, SnpNumberZeroIsInvalid) {
+    const std::string message = "Invalid value for -snpnos: 0 (SNP numbers start at 1)\n\n";
+    const auto zero = [&](const char* name, std::vector<std::string> args, const std::string& parameterFile = "") {
+        return RunCase{.name = name, .args = args, .parameterFile = parameterFile, .out = kBanner, .err = message,
+                       .log = "out.log"};
+    };
+    runCases({
+        zero("with -pc15", {"-i", "in.bed", "-o", "out", "-pc15", "-snpnos", "0", "5"}),
+        zero("before the option checks", {"-i", "in.bed", "-o", "out", "-snpnos", "0", "5"}),
+        zero("before the check of numbers and names",
+             {"-i", "in.bed", "-o", "out", "-pc15", "-snpnos", "00", "5", "-snpnames", "a", "b"}),
+        zero("in a parameter file", {"-pf", "params.txt"}, "-i in.bed -o out -pc15 -snpnos 0 5"),
+    });
+}
+
+// An unrecognised option is followed by the closest option, or by where the options are listed. The
+// rules in their order: another letter case, one leading dash too many, one edit from an option of
+// four or more characters; in each, the first option in usage order wins.
+TEST(RunControlSlips, UnrecognisedOptionsNameTheClosestOption) {
+    const struct {
+        const char* word;
+        std::string suggestion;
+    } rows[] = {
+        {"-chrX", didYouMean("-chrx")},
+        {"-PC3", didYouMean("-pc3")},
+        {"-Info-FA", didYouMean("-info-fa")},
+        {"-I", didYouMean("-i")},
+        {"--pc3", didYouMean("-pc3")},
+        {"--xtrio", didYouMean("-xtrio")},
+        {"--so", didYouMean("-so")},
+        {"-xtro", didYouMean("-xtrio")},        // a character left out
+        {"-xtrrio", didYouMean("-xtrio")},      // one too many
+        {"-pc2", didYouMean("-pc1")},           // a character changed: -pc1 comes before -pc3
+        {"-cpeg", didYouMean("-cepg")},         // two neighbours swapped
+        {"-pc", didYouMean("-pc1")},
+        {"-info-f", didYouMean("-info-fa")},
+        {"-log2", didYouMean("-log")},
+        {"-threds", didYouMean("-threads")},
+        {"-help", didYouMean("--help")},
+        {"--versoin", didYouMean("--version")},
+        {"-x", kSeeHelp},      // one edit from -i and -o, which are too short to guess
+        {"-so2", kSeeHelp},
+        {"---pc3", kSeeHelp},  // two dashes too many
+        {"--Pc3", kSeeHelp},   // two slips
+        {"-pcc3", didYouMean("-pc3")},
+        {"-ecpg", didYouMean("-cepg")},
+        {"-snpnmes", didYouMean("-snpnames")},
+        {"-snpno", didYouMean("-snpnos")},
+        {"-h3", kSeeHelp},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.word);
+        TempDir dir;
+        const RunResult onCommandLine = runTrivexa(dir.path(), {"-i", "in.bed", row.word, "-o", "out"});
+        EXPECT_EQ(onCommandLine.status, 1);
+        EXPECT_EQ(onCommandLine.out, kBanner);
+        EXPECT_EQ(onCommandLine.err, "Unrecognised command line switch: " + std::string(row.word) + "\n\n" + row.suggestion);
+
+        dir.write("params.txt", "-i in.bed\n" + std::string(row.word) + "\n-o out\n");
+        const RunResult inFile = runTrivexa(dir.path(), {"-pf", "params.txt"});
+        EXPECT_EQ(inFile.status, 1);
+        EXPECT_EQ(inFile.out, kBanner);
+        EXPECT_EQ(inFile.err, "Unrecognised option: " + std::string(row.word) + "\n\n" + row.suggestion);
+    }
+}
+
+// A note of a parameter file that is an option name without its dash is still a note, but the run
+// warns about each, in file order, right after its banner. Option names that are ordinary words, and
+// values, are not warned about.
+TEST(RunControlParameterFile, OptionNamesWithoutTheirDashAreWarnedAbout) {
+    const std::vector<std::string> pf{"-pf", "params.txt"};
+    const auto warning = [](const std::string& word) {
+        return "Warning: the word " + word + " in the parameter file is read as a note; did you mean -" + word + "?\n";
+    };
+    const std::string inOut = echo("in.bed", "out", "out.log");
+    const std::string allWords = warning("pc1") + warning("pc3") + warning("pc15") + warning("cepg") +
+                                 warning("xtrio") + warning("chrx") + warning("snpnos") + warning("snpnames") +
+                                 warning("info-fa") + warning("info-ma") + warning("info-fama") +
+                                 warning("info-maxsnps");
+    runCases({
+        {.name = "each listed word, in file order; ordinary words and values pass",
+         .args = pf,
+         .parameterFile = "pc1 pc3 pc15 cepg xtrio chrx\nsnpnos snpnames info-fa info-ma info-fama info-maxsnps\n"
+                          "log so info threads i o pro PC3 pc3x\n-i in.bed -o out -log out.log -pro pc3",
+         .out = echo("in.bed", "out", "out.log", kOnePseudocontrol + "Proband file: pc3\n"),
+         .err = allWords + kNoInput,
+         .log = "out.log",
+         .logText = kBanner + allWords + "Parameters:\nInput file: in.bed\nOutput file: out\nLog file: out.log\n" +
+                    kOnePseudocontrol + "Proband file: pc3\n" + kNoInput},
+        {.name = "a word repeated is warned about each time, with -so too",
+         .args = pf,
+         .parameterFile = "xtrio -i in.bed xtrio -o out -so xtrio",
+         .err = warning("xtrio") + warning("xtrio") + warning("xtrio") + kNoInput,
+         .log = "out.log",
+         .logText = kBanner + warning("xtrio") + warning("xtrio") + warning("xtrio") +
+                    inOut.substr(kBanner.size()) + kNoInput},
+        {.name = "a run that ends before its banner gives no warning",
+         .args = pf,
+         .parameterFile = "pc3 -i in.bed -o out -pc4",
+         .out = kBanner,
+         .err = "Unrecognised option: -pc4\n\n" + didYouMean("-pc1")},
+        {.name = "the command line has no notes",
+         .args = {"-i", "in.bed", "-o", "out", "pc3"},
+         .out = kBanner,
+         .err = "Unexpected command line argument: pc3\n\n"},
     });
 }
 

@@ -109,11 +109,11 @@ TEST(SafeOutputs, AFailedRunLeavesAnEarlierCompleteOutputAsItWas) {
         {"a chromosome error",
          [](const TempDir& dir) { dir.write("in.bim", "1 a 0 1 A C\n1 b 0 2 A C\nX c 0 3 A C\n1 d 0 4 A C\n"); },
          args,
-         chromosomeError("X")},
+         chromosomeError("X", kChromosomeXRemedy)},
         {"an interaction SNP that is not there",
          [](const TempDir&) {},
          {"-i", "in.bed", "-o", "out", "-pc15", "-snpnos", "1", "99", "-info-fama", "out.info"},
-         "SNP numbers 1 and 99 are not valid!\n"},
+         "SNP numbers 1 and 99 are not valid!\nThe SNP file has 4 SNPs.\n"},
         {"a short .bed",
          [](const TempDir& dir) {
              const std::string bed = dir.read("in.bed");

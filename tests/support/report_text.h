@@ -7,9 +7,16 @@
 // Texts of the run report that several tests expect.
 
 // The refusal of a map record's chromosome code.
-inline std::string chromosomeError(const std::string& code) {
+// `remedy`: the line that follows for a code with a remedy (kChromosomeXRemedy, chrPrefixRemedy).
+inline std::string chromosomeError(const std::string& code, const std::string& remedy = "") {
     return "Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
-           " SNPs from your input files!\n\n";
+           " SNPs from your input files!\n\n" + remedy;
+}
+inline const std::string kChromosomeXRemedy = "Chromosome X (codes X, 23; XY, 25) can be included with -chrx.\n\n";
+// For an input file set named `prefix`.
+inline std::string chrPrefixRemedy(const std::string& prefix) {
+    return "Chromosome codes are read without a chr prefix: plink1.9 --bfile " + prefix +
+           " --keep-allele-order --make-bed --out NEWPREFIX rewrites them as numbers.\n\n";
 }
 
 // The refusal of a regular .bed of another length than the map and family files describe;

@@ -1,7 +1,9 @@
-// The manual page and the README document every option that the option table accepts, with the
-// same values, so that the three cannot drift apart.
+// The manual page, the README and the usage text document every option that the option table
+// accepts, with the same values, so that they cannot drift apart.
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/option_reading.h"
+#include "app/run_texts.h"
+#include "core/report.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +63,62 @@ std::map<std::string, std::string> readmeOptions() {
         if (std::regex_search(line, match, row)) options.try_emplace(match[1], match[2]);
     }
     return options;
+}
+
+// The usage text as printed.
+std::string usageText() {
+    testing::internal::CaptureStdout();
+    trivexa::printUsage();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Option name -> its value words, from the usage text's option lines: "  -name values -- text", or
+// "  --long, -short -- text" for an option with a second spelling (both names are listed, in order).
+std::vector<std::pair<std::string, std::string>> usageOptions() {
+    const std::regex line(R"(^  (-[^ ,]+)(?:, (-[^ ]+))?((?: [^ -][^ ]*)*) +-- .*$)");
+    std::vector<std::pair<std::string, std::string>> options;
+    std::istringstream text(usageText());
+    bool inOptions = false;
+    for (std::string row; std::getline(text, row);) {
+        if (row == "Options:") inOptions = true;
+        if (row.empty()) inOptions = false;
+        std::smatch match;
+        if (!inOptions || !std::regex_match(row, match, line)) continue;
+        std::string values = match[3];
+        if (!values.empty()) values.erase(0, 1);
+        options.emplace_back(match[1], values);
+        if (match[2].matched) options.emplace_back(match[2], values);
+    }
+    return options;
+}
+
+// Every option line of the usage text is an option, in the order that the suggestion for an
+// unrecognised option follows, and every accepted option has a line; its values are the manual
+// page's (which names them in full where the usage text abbreviates: "info.dat" for "filename").
+TEST(OptionDocs, UsageTextListsEveryOptionInOrder) {
+    std::vector<std::string> listed;
+    for (const auto& [name, values] : usageOptions())
+        if (name != "-h") listed.push_back(name);
+    EXPECT_EQ(listed, trivexa::optionNamesInUsageOrder());
+
+    std::vector<std::string> accepted = trivexa::optionNames();
+    accepted.insert(accepted.end(), {"--help", "--version"});
+    std::sort(accepted.begin(), accepted.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, accepted) << "the usage text and the option table list different options";
+
+    // Options with values name as many value words as the manual page does; "-pro" and "-log" name
+    // theirs in the description ("-- proband filename").
+    const auto manual = manualPageOptions();
+    const auto words = [](const std::string& text) {
+        std::istringstream in(text);
+        return std::distance(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
+    };
+    for (const auto& [name, values] : usageOptions()) {
+        SCOPED_TRACE(name);
+        if (!manual.contains(name) || name == "-pro" || name == "-log") continue;
+        EXPECT_EQ(words(values), words(manual.at(name))) << "the usage text and the manual page differ in values";
+    }
 }
 
 TEST(OptionDocs, ManualPageAndReadmeDocumentEveryAcceptedOptionWithItsValues) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/option_reading.h"
+#include "app/option_suggestion.h"
 #include "app/run_texts.h"
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
@@ -239,6 +240,23 @@ TEST(RunControlOptionReading, Values) {
 
     EXPECT_TRUE(interactionMode(optionsOf({"-snpnames", "", "b"})));
     EXPECT_FALSE(interactionMode(optionsOf({"-snpnames", "a", ""})));
+}
+
+// One edit: a character inserted, removed or changed, or two neighbours swapped; nothing else.
+TEST(RunControlSuggestion, OneEditApart) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool close;
+    } cases[] = {
+        {"-xtro", "-xtrio", true},    {"-xtrio", "-xtro", true},    {"x-xtrio", "-xtrio", true},
+        {"-xtrioo", "-xtrio", true},  {"-pc2", "-pc1", true},       {"-cpeg", "-cepg", true},
+        {"-cegp", "-cepg", true},     {"c-epg", "-cepg", true},     {"", "a", true},
+        {"-xtrio", "-xtrio", false},  {"-cpge", "-cepg", false},    {"-pc22", "-pc1", false},
+        {"-xtr", "-xtrio", false},    {"-ab", "-bc", false},        {"-cepgx", "-cepxy", false},
+        {"", "", false},              {"-abc", "-acb", true},       {"-abcd", "-acbe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(oneEditApart(c.a, c.b), c.close) << c.a << " " << c.b;
 }
 
 TEST(RunControlDerivedFacts, FollowFromTheOptions) {
