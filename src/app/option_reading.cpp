@@ -88,8 +88,8 @@ private:
 // The option names that a parameter file's note may hold without their dash by a slip; the names
 // that are ordinary words ("log", "so", "info") are left out.
 bool isDashlessOptionName(const std::string& word) {
-    static const char* const names[] = {"pc1",      "pc3",     "pc15",    "cepg",      "xtrio",       "chrx",
-                                        "snpnos",   "snpnames", "info-fa", "info-ma", "info-fama", "info-maxsnps"};
+    static const char* const names[] = {"pc1",    "pc3",      "pc15",    "cepg",    "xtrio",     "chrx",
+                                        "snpnos", "snpnames", "info-fa", "info-ma", "info-fama", "info-maxsnps"};
     for (const char* name : names)
         if (word == name) return true;
     return false;
@@ -177,8 +177,7 @@ const std::map<std::string, OptionAction>& optionTable() {
              if (!decimalNumber(value, threads) || threads < 1 || threads > kMostThreads) {
                  printBanner();
                  fail("Invalid value for " + option + ": " + value +
-                      " (the number of threads must be a whole number from 1 to " + toString(kMostThreads) +
-                      ")\n\n");
+                      " (the number of threads must be a whole number from 1 to " + toString(kMostThreads) + ")\n\n");
              }
              o.threads = threads;
          }},
@@ -208,9 +207,9 @@ std::vector<std::string> optionNames() {
 
 const std::vector<std::string>& optionNamesInUsageOrder() {
     static const std::vector<std::string> names{
-        "-i",        "-o",           "-pc1", "-pc3",   "-pc15", "-snpnos", "-snpnames", "-cepg",
-        "-info",     "-info-fa",     "-info-ma", "-info-fama", "-info-maxsnps", "-pro", "-xtrio", "-chrx",
-        "-log",      "-so",          "-threads", "--help", "--version"};
+        "-i",     "-o",    "-pc1",     "-pc3",     "-pc15",      "-snpnos",       "-snpnames",
+        "-cepg",  "-info", "-info-fa", "-info-ma", "-info-fama", "-info-maxsnps", "-pro",
+        "-xtrio", "-chrx", "-log",     "-so",      "-threads",   "--help",        "--version"};
     return names;
 }
 

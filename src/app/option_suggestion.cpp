@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "app/option_reading.h"
 
@@ -41,7 +42,9 @@ std::string optionSuggestion(const std::string& word) {
     // An option spelled exactly as the word (--help among other arguments) is no correction of it.
     const std::function<bool(const std::string&)> rules[] = {
         [&](const std::string& option) { return option != word && equalIgnoringCase(word, option); },
-        [&](const std::string& option) { return word.size() > 1 && word[0] == '-' && word.substr(1) == option; },
+        [&](const std::string& option) {
+            return word.size() > 1 && word[0] == '-' && word.compare(1, std::string::npos, option) == 0;
+        },
         [&](const std::string& option) { return option.size() >= 4 && oneEditApart(word, option); },
     };
     for (const auto& close : rules)

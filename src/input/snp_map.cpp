@@ -67,8 +67,7 @@ ChromosomeKind checkChromosome(const std::string& code, const Options& options) 
     const ChromosomeKind kind = chromosomeKind(code, options.allowChromosomeX);
     if (kind == ChromosomeKind::Refused)
         fail("Trivexa is not designed for use with chromosome " + code + "!\n\nPlease remove all chromosome " + code +
-             " SNPs from your input files!\n\n" +
-             refusalRemedy(code, options.allowChromosomeX, options.inputFileName));
+             " SNPs from your input files!\n\n" + refusalRemedy(code, options.allowChromosomeX, options.inputFileName));
     return kind;
 }
 
@@ -101,8 +100,8 @@ public:
         if (number1 == 0) fail("SNP not found with name: " + name1_ + "!\n");
         if (number2 == 0) fail("SNP not found with name: " + name2_ + "!\n");
         if (matches_ != 2)
-            fail("SNP numbers " + toString(number1) + " and " + toString(number2) + " are not valid!\nThe SNP file has " +
-                 toString(snpCount) + " SNPs.\n");
+            fail("SNP numbers " + toString(number1) + " and " + toString(number2) +
+                 " are not valid!\nThe SNP file has " + toString(snpCount) + " SNPs.\n");
     }
 
     std::uint32_t number1;
