@@ -342,6 +342,22 @@ std::vector<Row> rows() {
               "\nOutput files out.bed and out.bed are the same file!\n");
     collision("-log and -info name one file", {"-i", "in.bed", "-o", "out", "-log", "x.txt", "-info", "./x.txt"},
               "\nOutput files x.txt and ./x.txt are the same file!\n");
+    // Names are compared as the outputs are made: through their links, to a file that does not exist yet
+    // too (a relative target from the link's folder).
+    const auto link = [](const std::string& name, const std::string& target) {
+        return [=](const TempDir& dir) { fs::create_symlink(target, dir / name); };
+    };
+    collision("the output .fam is a link to the info file's name", {"-i", "in.bed", "-o", "out", "-pc3", "-info", "newfam"},
+              "\nOutput files out.fam and newfam are the same file!\n", link("out.fam", "newfam"));
+    collision("the log is a link in a folder to the info file's name",
+              {"-i", "in.bed", "-o", "out", "-log", "sub/x", "-info", "newinfo"},
+              "\nOutput files sub/x and newinfo are the same file!\n", link("sub/x", "../newinfo"));
+    collision("the info file is a link to a link to the .fam", {"-i", "in.bed", "-o", "out", "-info", "i.txt"},
+              "\nOutput file i.txt would overwrite input file in.fam!\n",
+              [=](const TempDir& dir) {
+                  fs::create_symlink("j.txt", dir / "i.txt");
+                  fs::create_symlink("in.fam", dir / "j.txt");
+              });
     return rows;
 }
 
