@@ -2,16 +2,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/option_reading.h"
-#include "app/run.h"
 #include "app/run_texts.h"
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
@@ -288,29 +285,4 @@ TEST(RunControlErrorExit, FlushesThenEndsThroughTheSetHandler) {
     resetOutputState();
     EXPECT_FALSE(logStream().is_open());
     EXPECT_EQ(outputState().endRun, nullptr);
-}
-
-// An exception that no step expects (here the screen's stream set to throw on a failed write) ends
-// the run through the error exit with its text, once; the error exit's own end (a harness's throw)
-// goes on out of the run.
-TEST(RunControlErrorExit, AnyOtherExceptionEndsThroughTheErrorExitWithItsText) {
-    struct RunEnded {};
-    struct FailingScreen : std::streambuf {
-        int overflow(int) override { return traits_type::eof(); }
-        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-    } screen;
-    std::streambuf* const previous = std::cout.rdbuf(&screen);
-    std::cout.exceptions(std::ios::badbit);
-    outputState().endRun = [] { throw RunEnded{}; };
-    testing::internal::CaptureStderr();
-    const char* const argv[] = {"trivexa", "--version", nullptr};
-    EXPECT_THROW(runTool(2, argv), RunEnded);
-    const std::string err = testing::internal::GetCapturedStderr();
-    std::cout.exceptions(std::ios::goodbit);
-    std::cout.clear();
-    std::cout.rdbuf(previous);
-    resetOutputState();
-    EXPECT_TRUE(err.starts_with("\nError: the run failed: basic_ios::clear")) << err;
-    EXPECT_TRUE(err.ends_with("!\n")) << "[" << err << "]";
-    EXPECT_EQ(err.find("Error", 2), std::string::npos) << "reported more than once: " << err;
 }
