@@ -1,7 +1,7 @@
 // The family file reader on any bytes: a text that holds a NUL byte ends the run (status 1); any other
-// never stops it, and the reader takes every complete record of six fields, numbers the families and the subject keys (their whole texts) in order of first mention,
-// and groups the last record of each key into its family's pedigree; all checked against numbers
-// worked out here from the fields.
+// never stops it, and the reader takes every complete record of six fields, numbers the families and
+// the subject keys (their whole texts) in order of first mention, and groups the last record of each
+// key into its family's pedigree; all checked against numbers worked out here from the fields.
 #include <map>
 #include <set>
 #include <sstream>

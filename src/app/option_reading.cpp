@@ -207,7 +207,8 @@ Options readOptions(int argc, const char* const* argv) {
         const bool opened = openInputFile(file, options.parameterFileName);
         if (opened) {
             char chunk[1 << 14];
-            while (file.read(chunk, sizeof chunk) || file.gcount() > 0) content.append(chunk, std::size_t(file.gcount()));
+            while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+                content.append(chunk, std::size_t(file.gcount()));
         }
         if (!opened || file.bad() || content.find('\0') != std::string::npos) {
             printBanner();

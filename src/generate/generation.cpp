@@ -189,7 +189,8 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput, InfoFile& info)
     const std::size_t blockSize = bedBlockSize(data.pedigrees.recordCount());
     // Without subjects there is nothing to read and no trio.
     if (blockSize == 0) return;
-    const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(*data.bedInput.rdbuf(), data, blockSize);
+    const std::array<std::vector<unsigned char>, 2> blocks =
+        readInteractionBlocks(*data.bedInput.rdbuf(), data, blockSize);
     const bool collectInfo = info.collects();
     // The blocks' SNPs in file order, each on chromosome X or not.
     const bool firstOnX = data.chromosomeXSnps.contains(std::min(data.interactionSnp1, data.interactionSnp2));

@@ -107,7 +107,8 @@ void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
     std::uint32_t snpCount = 0;
     for (;;) {
         const bool newRecord = readRecord(reader, fields);
-        if (reader.failed()) fail("\nCannot read SNP file: " + inputFileSet(data.options.inputFileName).mapFileName + "!\n");
+        if (reader.failed())
+            fail("\nCannot read SNP file: " + inputFileSet(data.options.inputFileName).mapFileName + "!\n");
         if (newRecord) {
             const std::uint32_t n = ++snpCount;
             const unsigned copies = interaction ? choice.choose(n, fields[kSnpName]) : 1;

@@ -247,9 +247,10 @@ std::vector<Row> rows() {
     // the map.
     const std::string noPro = "Proband file pro.txt not found!\n";
     const std::string chromosomeY = "1 snp1 0 1 A C\nY snp2 0 2 A C\n1 snp3 0 3 A C\n";
-    rows.push_back({.name = ".fam with a NUL byte in an ID",
-                    .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"), 5),
-                    .err = noFam});
+    rows.push_back(
+        {.name = ".fam with a NUL byte in an ID",
+         .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"), 5),
+         .err = noFam});
     rows.push_back({.name = ".fam with a NUL byte in its last record wins over a refused chromosome in the .bim",
                     .change =
                         [=](const TempDir& dir) {
@@ -268,7 +269,8 @@ std::vector<Row> rows() {
     rows.push_back({.name = ".bed read fails", .change = readFails("in.bed"), .err = kReadError});
     rows.push_back({.name = ".fam read fails", .change = readFails("in.fam"), .err = noFam});
     rows.push_back({.name = ".bim read fails", .change = readFails("in.bim"), .err = noBim});
-    rows.push_back({.name = "proband file read fails", .change = readFails("pro.txt"), .err = noPro, .args = withProband});
+    rows.push_back(
+        {.name = "proband file read fails", .change = readFails("pro.txt"), .err = noPro, .args = withProband});
     rows.push_back({.name = "parameter file read fails",
                     .change = readFails("pf.txt"),
                     .err = "Cannot read parameter file: pf.txt!\n",
@@ -347,14 +349,14 @@ std::vector<Row> rows() {
     const auto link = [](const std::string& name, const std::string& target) {
         return [=](const TempDir& dir) { fs::create_symlink(target, dir / name); };
     };
-    collision("the output .fam is a link to the info file's name", {"-i", "in.bed", "-o", "out", "-pc3", "-info", "newfam"},
+    collision("the output .fam is a link to the info file's name",
+              {"-i", "in.bed", "-o", "out", "-pc3", "-info", "newfam"},
               "\nOutput files out.fam and newfam are the same file!\n", link("out.fam", "newfam"));
     collision("the log is a link in a folder to the info file's name",
               {"-i", "in.bed", "-o", "out", "-log", "sub/x", "-info", "newinfo"},
               "\nOutput files sub/x and newinfo are the same file!\n", link("sub/x", "../newinfo"));
     collision("the info file is a link to a link to the .fam", {"-i", "in.bed", "-o", "out", "-info", "i.txt"},
-              "\nOutput file i.txt would overwrite input file in.fam!\n",
-              [=](const TempDir& dir) {
+              "\nOutput file i.txt would overwrite input file in.fam!\n", [=](const TempDir& dir) {
                   fs::create_symlink("j.txt", dir / "i.txt");
                   fs::create_symlink("in.fam", dir / "j.txt");
               });

@@ -27,9 +27,10 @@ bool straceRuns() {
 // The built binary run in `dir` under strace, the `when`th read of `file` failing with EIO.
 RunResult runWithFailingRead(const TempDir& dir, const std::string& file, int when,
                              const std::vector<std::string>& args) {
-    std::string command = "cd '" + dir.path().string() +
-                          "' && strace -f -o /dev/null -e trace=read -e inject=read:error=EIO:when=" +
-                          std::to_string(when) + " -P '" + (dir / file).string() + "' " + TRIVEXA_BINARY;
+    std::string command =
+        "cd '" + dir.path().string() +
+        "' && strace -f -o /dev/null -e trace=read -e inject=read:error=EIO:when=" + std::to_string(when) + " -P '" +
+        (dir / file).string() + "' " + TRIVEXA_BINARY;
     for (const std::string& arg : args) command += " " + arg;
     command += " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
@@ -79,7 +80,10 @@ TEST(ReadFailure, EachInputEndsWithItsMessageAndLeavesNoOutputs) {
         {"genotype file, an interaction block", "in.bed", 2, interaction, {kReadError}},
         // The SNP loop's own reading gives the read error; any exception it lets out ends the run
         // through the error exit with its text.
-        {"genotype file, the SNP loop", "in.bed", 2, run,
+        {"genotype file, the SNP loop",
+         "in.bed",
+         2,
+         run,
          {kReadError, "\nError: the run failed: basic_filebuf::xsgetn error reading the file: Input/output error!\n"}},
     };
     for (const auto& c : cases) {

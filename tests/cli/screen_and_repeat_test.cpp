@@ -117,8 +117,8 @@ TEST(ScreenProgress, AnErrorWhileTheLineIsShownStartsOnALineOfItsOwn) {
     TempDir dir;
     TempDir capture;
     // Five subjects: two bytes a block; the pipe ends in the second block.
-    writeFileSet(dir.path(), "in", {"F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n", "",
-                                    {"02200", "23300"}});
+    writeFileSet(dir.path(), "in",
+                 {"F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n", "", {"02200", "23300"}});
     const std::string bed = dir.read("in.bed").substr(0, 6);
     fs::remove(dir / "in.bed");
     PipeFeeder feeder(dir / "in.bed", bed, 5);

@@ -46,7 +46,9 @@ protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
         if (!seekable_) return pos_type(off_type(-1));
         const off_type current = off_type(next_) - off_type(egptr() - gptr());
-        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? current : off_type(text_.size());
+        const off_type base = dir == std::ios_base::beg   ? 0
+                              : dir == std::ios_base::cur ? current
+                                                          : off_type(text_.size());
         return seekpos(pos_type(base + offset), std::ios_base::in);
     }
     pos_type seekpos(pos_type position, std::ios_base::openmode) override {
@@ -128,13 +130,13 @@ TEST(ReadErrors, EveryTextReaderEndsWithItsFilesMessage) {
              std::map<std::uint32_t, std::set<std::uint32_t>> probands;
              return readProbands(in, numbering, probands) ? "read" : "refused";
          }},
-        {"whole text check", kFam,
-         [](std::istream& in) { return isReadableText(in) ? "read" : "refused"; }},
+        {"whole text check", kFam, [](std::istream& in) { return isReadableText(in) ? "read" : "refused"; }},
     };
-    const std::map<std::string, std::string> failure = {{"map file", "\nCannot read SNP file: in.bim!\n"},
-                                                        {"family file", "\nCannot read corresponding family file: in.fam!\n"},
-                                                        {"proband file", "refused"},
-                                                        {"whole text check", "refused"}};
+    const std::map<std::string, std::string> failure = {
+        {"map file", "\nCannot read SNP file: in.bim!\n"},
+        {"family file", "\nCannot read corresponding family file: in.fam!\n"},
+        {"proband file", "refused"},
+        {"whole text check", "refused"}};
     for (const auto& r : readers) {
         for (std::size_t failAt = 0; failAt <= r.text.size(); ++failAt) {
             SCOPED_TRACE(std::string(r.reader) + " failing after " + std::to_string(failAt) + " bytes");
@@ -212,7 +214,8 @@ TEST(ReadErrors, TheInteractionBlockReadsEndWithTheBedsReadError) {
             EXPECT_EQ(std::string(read[1].begin(), read[1].end()), "cc");
         }
         // A positioned read touches only the bytes of SNPs 1 and 3; a walk reads through to the end.
-        for (const std::size_t failAt : seekable ? std::vector<std::size_t>{0, 1, 4, 5} : std::vector<std::size_t>{0, 3, 7}) {
+        for (const std::size_t failAt :
+             seekable ? std::vector<std::size_t>{0, 1, 4, 5} : std::vector<std::size_t>{0, 3, 7}) {
             SCOPED_TRACE((seekable ? "positioned, failing after " : "walked, failing after ") + std::to_string(failAt));
             FailingBuffer buffer(blocks, failAt, seekable);
             EXPECT_EQ(errorOf([&] { readInteractionBlocks(buffer, data, 2); }),
