@@ -24,12 +24,13 @@ bool straceRuns() {
     return runs;
 }
 
-// The built binary run in `dir` under strace, the `when`th read of `file` failing with EIO.
+// The built binary run in `dir` under strace, the `when`th read of `file` failing with EIO. The leak
+// checker of a sanitizer build cannot work under strace, and would say so on standard error.
 RunResult runWithFailingRead(const TempDir& dir, const std::string& file, int when,
                              const std::vector<std::string>& args) {
     std::string command =
         "cd '" + dir.path().string() +
-        "' && strace -f -o /dev/null -e trace=read -e inject=read:error=EIO:when=" + std::to_string(when) + " -P '" +
+        "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e trace=read -e inject=read:error=EIO:when=" + std::to_string(when) + " -P '" +
         (dir / file).string() + "' " + TRIVEXA_BINARY;
     for (const std::string& arg : args) command += " " + arg;
     command += " >stdout.txt 2>stderr.txt";
