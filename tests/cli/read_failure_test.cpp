@@ -28,10 +28,10 @@ bool straceRuns() {
 // checker of a sanitizer build cannot work under strace, and would say so on standard error.
 RunResult runWithFailingRead(const TempDir& dir, const std::string& file, int when,
                              const std::vector<std::string>& args) {
-    std::string command =
-        "cd '" + dir.path().string() +
-        "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e trace=read -e inject=read:error=EIO:when=" + std::to_string(when) + " -P '" +
-        (dir / file).string() + "' " + TRIVEXA_BINARY;
+    std::string command = "cd '" + dir.path().string() +
+                          "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e "
+                          "trace=read -e inject=read:error=EIO:when=" +
+                          std::to_string(when) + " -P '" + (dir / file).string() + "' " + TRIVEXA_BINARY;
     for (const std::string& arg : args) command += " " + arg;
     command += " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
