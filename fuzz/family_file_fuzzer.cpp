@@ -1,7 +1,7 @@
-// The family file reader on any bytes: it never stops the run, takes every complete record of six
-// fields, numbers the families and the subject keys (their whole texts) in order of first mention,
-// and groups the last record of each key into its family's pedigree; all checked against numbers
-// worked out here from the fields.
+// The family file reader on any bytes: a text that holds a NUL byte ends the run (status 1); any other
+// never stops it, and the reader takes every complete record of six fields, numbers the families and
+// the subject keys (their whole texts) in order of first mention, and groups the last record of each
+// key into its family's pedigree; all checked against numbers worked out here from the fields.
 #include <map>
 #include <set>
 #include <sstream>
@@ -29,7 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             readFamilyFile(pedigreeData, in);
             return 0;
         });
-        FUZZ_CHECK(status == 0);
+        const bool holdsNul = text.find('\0') != std::string::npos;
+        FUZZ_CHECK(status == (holdsNul ? 1 : 0));
+        if (holdsNul) {
+            FUZZ_CHECK(folderChecksums().empty());
+            endInput();
+            return 0;
+        }
 
         // The numbers as first mentions give them, the whole key text being the key: per record the
         // family, the record's own key, then its parents' keys.

@@ -1,5 +1,6 @@
-// The proband file reader on any bytes: it never stops the run, and every complete record of two
-// fields names one proband of its family, numbered densely.
+// The proband file reader on any bytes: it never stops the run; it refuses a text that holds a NUL
+// byte, and in any other every complete record of two fields names one proband of its family,
+// numbered densely.
 #include <sstream>
 
 #include "core/numbering.h"
@@ -14,11 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Numbering numbering;
     std::map<std::uint32_t, std::set<std::uint32_t>> probands;
     std::istringstream in(text);
+    bool read = false;
     const int status = statusOf([&] {
-        readProbands(in, numbering, probands);
+        read = readProbands(in, numbering, probands);
         return 0;
     });
     FUZZ_CHECK(status == 0);
+    FUZZ_CHECK(read == (text.find('\0') == std::string::npos));
+    if (!read) {
+        FUZZ_CHECK(folderChecksums().empty());
+        endInput();
+        return 0;
+    }
 
     const std::vector<std::string> fields = fieldsOf(text);
     std::map<std::string, std::set<std::string>> expected;  // family ID -> subject keys

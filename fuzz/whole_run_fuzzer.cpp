@@ -1,7 +1,8 @@
 // A whole run in-process on a file set made from the fuzzer's bytes. The input is parts separated by
 // lines "@@": the arguments (words, none holding "/", so that every file stays in the working folder),
 // then in.bim, in.fam, in.bed, pro.txt and pf.txt; a part that is absent leaves its file absent.
-// Every run ends with status 0 or 1 and changes none of its input files; a run that ends with an error
+// Every run ends with status 0 or 1 (0 for "-h", "--help" or "--version" alone, which read and write
+// nothing) and changes none of its input files; a run that ends with an error
 // leaves no file but its log (no output, no temporary file) and changes no other; after a complete run
 // its output .bed holds 3 + SNPs x ceil(N / 4) bytes for the SNPs and individuals of its .bim and .fam.
 #include <set>
@@ -42,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = statusOf([&] { return runTool(argc, argv.data()); });
     FUZZ_CHECK(status == 0 || status == 1);
     const auto after = folderChecksums();
-    if (optionStatus != 0) {
+    const bool helpOrVersion = argc == 2 && (words[1] == "-h" || words[1] == "--help" || words[1] == "--version");
+    if (helpOrVersion) {
+        FUZZ_CHECK(status == 0 && after == before);
+    } else if (optionStatus != 0) {
         FUZZ_CHECK(status == 1 && after == before);
     } else {
         std::vector<std::string> inputs{options.probandFileName};

@@ -222,16 +222,22 @@ Options readOptions(int argc, const char* const* argv, std::vector<std::string>*
         if (argc >= 3) options.parameterFileName = argv[2];
         if (argc >= 4) unexpected(argv[3]);
         // A directory opens but holds no text; a NUL byte would cut names that the overwrite check
-        // compares uncut. Neither is a parameter file.
+        // compares uncut; a file that cannot be read to its end holds options that were never read.
+        // None is a parameter file. The file is read whole first, so that none of its options counts
+        // before that is known.
         std::ifstream file;
-        std::ostringstream content;
+        std::string content;
         const bool opened = openInputFile(file, options.parameterFileName);
-        if (opened) content << file.rdbuf();
-        if (!opened || content.str().find('\0') != std::string::npos) {
+        if (opened) {
+            char chunk[1 << 14];
+            while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+                content.append(chunk, std::size_t(file.gcount()));
+        }
+        if (!opened || file.bad() || content.find('\0') != std::string::npos) {
             printBanner();
             fail("Cannot read parameter file: " + options.parameterFileName + "!\n");
         }
-        std::istringstream text(content.str());
+        std::istringstream text(content);
         ParameterFile words(text, dashlessNotes);
         while (words.nextOption(option)) {
             auto found = table.find(option);

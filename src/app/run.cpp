@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <ctime>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -122,6 +123,12 @@ int runTool(int argc, const char* const* argv, Tables tables) {
     } catch (const std::bad_alloc&) {
         // The run's tables are released on the way here, which leaves room for the message.
         fail("\nError: not enough memory to complete the run!\n");
+    } catch (const std::exception& error) {
+        // Any other failure, on this thread or rethrown from a worker once every worker has ended, ends
+        // the run through the error exit like every specified error. An exception that the error exit's
+        // own end throws (a test harness's) is that end, and goes on.
+        if (outputState().ending) throw;
+        fail(std::string("\nError: the run failed: ") + error.what() + "!\n");
     }
 }
 

@@ -1,19 +1,28 @@
 #include "core/field_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace trivexa {
 
+std::size_t FieldReader::readInto(char* to, std::size_t size) {
+    in_.read(to, std::streamsize(size));
+    const std::size_t got = std::size_t(in_.gcount());
+    // A failed read leaves the stream bad (the end of the file only sets eof and fail); the bytes it
+    // got before the failure are not the file's whole rest.
+    if (in_.bad() || std::memchr(to, '\0', got)) failed_ = true;
+    if (failed_ || got == 0) {
+        reachedEnd_ = true;
+        return 0;
+    }
+    return got;
+}
+
 bool FieldReader::fill() {
     if (reachedEnd_) return false;
-    in_.read(buffer_.data(), std::streamsize(buffer_.size()));
-    size_ = std::size_t(in_.gcount());
+    size_ = readInto(buffer_.data(), buffer_.size());
     position_ = 0;
-    if (size_ == 0) {
-        reachedEnd_ = true;
-        return false;
-    }
-    return true;
+    return size_ > 0;
 }
 
 void FieldReader::refill() {
@@ -22,11 +31,7 @@ void FieldReader::refill() {
     // A record longer than the buffer makes it grow.
     if (kept == buffer_.size()) buffer_.resize(2 * buffer_.size());
     position_ = 0;
-    size_ = kept;
-    in_.read(buffer_.data() + kept, std::streamsize(buffer_.size() - kept));
-    const std::size_t got = std::size_t(in_.gcount());
-    size_ += got;
-    if (got == 0) reachedEnd_ = true;
+    size_ = kept + readInto(buffer_.data() + kept, buffer_.size() - kept);
 }
 
 std::size_t FieldReader::nextRecords(std::size_t fieldsPerRecord, std::size_t maxRecords,
@@ -62,6 +67,7 @@ std::size_t FieldReader::nextRecords(std::size_t fieldsPerRecord, std::size_t ma
         }
         // More bytes, or the end of the file, which completes a last field that the buffer's end cut.
         refill();
+        if (failed_) break;
     }
     return records;
 }
@@ -79,8 +85,27 @@ bool FieldReader::next(std::string& field) {
         while (position_ < size_ && !isFieldSeparator(buffer_[position_])) ++position_;
         field.append(buffer_.data() + start, position_ - start);
         if (position_ < size_) return true;
-        if (!fill()) return true;
+        if (!fill()) return !failed_;
     }
+}
+
+bool isReadableText(std::istream& in) {
+    const std::istream::pos_type start = in.tellg();
+    if (start == std::istream::pos_type(-1)) return true;
+    std::vector<char> buffer(std::size_t(1) << 20);
+    bool readable = true;
+    for (;;) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const std::size_t got = std::size_t(in.gcount());
+        if (in.bad() || std::memchr(buffer.data(), '\0', got)) {
+            readable = false;
+            break;
+        }
+        if (got < buffer.size()) break;
+    }
+    in.clear();
+    in.seekg(start);
+    return readable && !in.fail();
 }
 
 }  // namespace trivexa

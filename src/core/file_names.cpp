@@ -62,12 +62,29 @@ OutputFileSet outputFileSet(const std::string& outputFileName) {
     return set;
 }
 
+std::filesystem::path followLinks(const std::string& name) {
+    namespace fs = std::filesystem;
+    fs::path path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return {};
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return {};
+}
+
 namespace {
+// The file that `name` names, as an absolute path without links; a name whose links go round in a
+// circle stands for itself.
 std::filesystem::path resolvedPath(const std::string& name) {
     namespace fs = std::filesystem;
+    const fs::path followed = followLinks(name);
+    const fs::path named = followed.empty() ? fs::path(name) : followed;
     std::error_code error;
-    fs::path path = fs::absolute(name, error);
-    if (error) return fs::path(name).lexically_normal();
+    fs::path path = fs::absolute(named, error);
+    if (error) return named.lexically_normal();
     fs::path resolved = fs::weakly_canonical(path, error);
     return error ? path.lexically_normal() : resolved;
 }

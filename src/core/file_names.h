@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,8 +38,14 @@ struct OutputFileSet {
 };
 OutputFileSet outputFileSet(const std::string& outputFileName);
 
-// True when the two names are one file: both exist and are equivalent (links count), or their weakly
-// canonical absolute paths are equal.
+// The file that `name` names: a symbolic link at the name is followed (relative targets from the
+// link's folder) until a name that is no link, which need not exist (a dangling link names the file
+// that writing through it creates). Empty when the links go round in a circle.
+std::filesystem::path followLinks(const std::string& name);
+
+// True when the two names are one file: both exist and are equivalent (links count), or the files
+// that they name with their links followed (followLinks) have equal weakly canonical absolute paths,
+// so that a link to a file that does not exist yet and that file's own name are one file.
 bool sameFile(const std::string& a, const std::string& b);
 
 // Opens an input file for reading; false when it cannot be opened or is a directory (links

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/report.h"
 
 namespace fs = std::filesystem;
@@ -48,20 +49,6 @@ mode_t creationMode() {
         return mode_t(0666 & ~mask);
     }();
     return mode;
-}
-
-// The file that `name` names: a symbolic link at the name is followed (relative targets from the
-// link's folder) until a name that is no link. Empty when the links go round in a circle.
-fs::path followLinks(const std::string& name) {
-    fs::path path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) return {};
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return {};
 }
 
 // Takes a file written directly off the list that the error exit flushes.

@@ -38,6 +38,7 @@ void resetOutputState() {
     state.openOutputs.clear();
     state.endRun = nullptr;
     state.ending = false;
+    state.progressWidth = 0;
 }
 
 bool openLog(const std::string& name) {
@@ -131,9 +132,17 @@ void writeNormal(const char* text, std::size_t size) {
     if (end) state.log.flush();
 }
 
+// Blanks out the progress line; the caller holds the output lock.
+void eraseProgress(OutputState& state) {
+    if (state.progressWidth == 0) return;
+    std::cerr << '\r' << std::string(state.progressWidth, ' ') << '\r' << std::flush;
+    state.progressWidth = 0;
+}
+
 void writeError(const char* text, std::size_t size) {
     const auto lock = lockOutput();
     OutputState& state = outputState();
+    eraseProgress(state);
     std::cerr.write(text, std::streamsize(size));
     state.log.write(text, std::streamsize(size));
     if (endsMessage(text, size)) state.log.flush();
@@ -153,6 +162,20 @@ void reportCount(const char* label, std::uint32_t count, double percent) {
     report(" (");
     report(percent);
     report("%)");
+}
+
+void drawProgressLine(const std::string& line) {
+    const auto lock = lockOutput();
+    OutputState& state = outputState();
+    // A shorter line covers the end of the longer one before it.
+    const std::size_t cover = state.progressWidth > line.size() ? state.progressWidth - line.size() : 0;
+    std::cerr << '\r' << line << std::string(cover, ' ') << std::flush;
+    state.progressWidth = line.size();
+}
+
+void eraseProgressLine() {
+    const auto lock = lockOutput();
+    eraseProgress(outputState());
 }
 
 void reportError(const std::string& text) { writeError(text.data(), text.size()); }

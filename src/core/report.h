@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -30,6 +31,8 @@ struct OutputState {
     // Set when the run has begun to end, completely or through the error exit: a signal that comes
     // later changes nothing.
     bool ending = false;
+    // Characters of the progress line on the error stream, 0 while none is shown.
+    std::size_t progressWidth = 0;
 };
 // The state lives as long as the process, so that a signal at its very end still finds it.
 OutputState& outputState();
@@ -57,6 +60,13 @@ void report(double number);
 double percentage(std::uint32_t part, std::uint32_t total);
 // One line of a count report: `label`, the count, " (", the percentage, "%)".
 void reportCount(const char* label, std::uint32_t count, double percent);
+
+// The progress line of a long stage (generate/progress.h), drawn in place on the error stream: an
+// error or warning erases it before it is written, so that the message starts on a line of its own.
+void drawProgressLine(const std::string& line);
+// Removes the progress line, if one is shown, so that whatever is written next starts at the
+// beginning of an empty line.
+void eraseProgressLine();
 
 void reportError(const std::string& text);
 // The same without making a string, for a message that must get out when memory has run out.

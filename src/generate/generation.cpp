@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <ios>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
+#include "core/bed_errors.h"
 #include "core/bed_format.h"
+#include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "generate/bed_writer.h"
@@ -26,9 +31,6 @@
 
 namespace trivexa {
 namespace {
-
-// The input .bed ended before a block that is needed.
-[[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
 
 // The rows of a trio's pseudocontrols for the info file, from its father's, mother's and case's rows,
 // by the run's tables: the codes that the kernel writes to the .bed. At a chromosome X SNP (SNP k from 0
@@ -115,7 +117,7 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
     // A write that fails (a full disk) stops the run at the chunk where it happened, not after the
     // whole input has been read.
     if (result.writeFailed) bedFile.failWrite();
-    if (result.blocksWritten < data.numberOfSnps) bedReadError();
+    if (result.blocksWritten < data.numberOfSnps) failBedRead();
 }
 
 // Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.
@@ -124,14 +126,13 @@ void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t s
     if (bedInput.pubseekpos(offset, std::ios::in) != std::streampos(offset) ||
         bedInput.sgetn(reinterpret_cast<char*>(block.data()), std::streamsize(block.size())) !=
             std::streamsize(block.size()))
-        bedReadError();
+        failBedRead();
 }
 
-// The blocks of the two interaction SNPs: the one met first in the file, then the other (the same
-// block twice when both choices name one SNP). The whole input must hold every block, as if it were
-// walked to its end.
-std::array<std::vector<unsigned char>, 2> readInteractionBlocks(PedigreeData& data, std::size_t blockSize) {
-    std::streambuf& bedInput = *data.bedInput.rdbuf();
+// The reading of readInteractionBlocks. A file buffer reports a failed read by throwing (where a
+// stream's read would only set its bad state), which readInteractionBlocks turns into the read error.
+std::array<std::vector<unsigned char>, 2> readBlocksOf(std::streambuf& bedInput, const PedigreeData& data,
+                                                       std::size_t blockSize) {
     // A block that is never read holds missing codes.
     std::array<std::vector<unsigned char>, 2> blocks;
     blocks.fill(std::vector<unsigned char>(blockSize, kMissingCodes));
@@ -153,12 +154,12 @@ std::array<std::vector<unsigned char>, 2> readInteractionBlocks(PedigreeData& da
             std::vector<unsigned char>& block = chosen(snp) ? blocks[next] : skipped;
             if (bedInput.sgetn(reinterpret_cast<char*>(block.data()), std::streamsize(blockSize)) !=
                 std::streamsize(blockSize))
-                bedReadError();
+                failBedRead();
             if (chosen(snp)) kept();
         }
         return blocks;
     }
-    if (std::uint64_t(end - start) < std::uint64_t(data.numberOfSnps) * blockSize) bedReadError();
+    if (std::uint64_t(end - start) < std::uint64_t(data.numberOfSnps) * blockSize) failBedRead();
     // The chosen SNPs in file order, each once.
     std::vector<std::uint32_t> inFileOrder{std::min(snp1, snp2)};
     if (snp1 != snp2) inFileOrder.push_back(std::max(snp1, snp2));
@@ -169,6 +170,18 @@ std::array<std::vector<unsigned char>, 2> readInteractionBlocks(PedigreeData& da
     }
     return blocks;
 }
+}  // namespace
+
+std::array<std::vector<unsigned char>, 2> readInteractionBlocks(std::streambuf& bedInput, const PedigreeData& data,
+                                                                std::size_t blockSize) {
+    try {
+        return readBlocksOf(bedInput, data, blockSize);
+    } catch (const std::ios_base::failure&) {
+        failBedRead();
+    }
+}
+
+namespace {
 
 // The driver of an interaction run: the two output blocks from the two input blocks, trio by trio
 // through the interaction rule. The second block is built beside the first and written after it.
@@ -176,7 +189,8 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput, InfoFile& info)
     const std::size_t blockSize = bedBlockSize(data.pedigrees.recordCount());
     // Without subjects there is nothing to read and no trio.
     if (blockSize == 0) return;
-    const std::array<std::vector<unsigned char>, 2> blocks = readInteractionBlocks(data, blockSize);
+    const std::array<std::vector<unsigned char>, 2> blocks =
+        readInteractionBlocks(*data.bedInput.rdbuf(), data, blockSize);
     const bool collectInfo = info.collects();
     // The blocks' SNPs in file order, each on chromosome X or not.
     const bool firstOnX = data.chromosomeXSnps.contains(std::min(data.interactionSnp1, data.interactionSnp2));
@@ -220,6 +234,25 @@ void interactionRun(PedigreeData& data, std::ostream& bedOutput, InfoFile& info)
     bedOutput.write(secondBytes.data(), std::streamsize(secondBytes.size()));
 }
 
+// A genotype file read through a pipe has no size that the first stage could compare: bytes after its
+// last block are found here, once every block has been read, and counted to the pipe's end.
+void checkNothingAfterLastBlock(PedigreeData& data) {
+    std::error_code error;
+    if (!std::filesystem::is_fifo(inputFileSet(data.options.inputFileName).genotypeFileName, error)) return;
+    std::streambuf& bedInput = *data.bedInput.rdbuf();
+    std::uint64_t after = 0;
+    std::vector<char> chunk(std::size_t(1) << 16);
+    try {
+        while (const std::streamsize got = bedInput.sgetn(chunk.data(), std::streamsize(chunk.size())))
+            after += std::uint64_t(got);
+    } catch (const std::ios_base::failure&) {
+        failBedRead();
+    }
+    if (after == 0) return;
+    const std::uint64_t expected = 3 + std::uint64_t(data.numberOfSnps) * bedBlockSize(data.pedigrees.recordCount());
+    failBedLength(expected, expected + after);
+}
+
 }  // namespace
 
 void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& info) {
@@ -237,6 +270,7 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
     const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
     if (interaction) interactionRun(data, bedOutput, info);
     else singleSnpRun(data, tables, outputs.genotypes(), info, progress);
+    checkNothingAfterLastBlock(data);
     outputs.genotypes().close();
 
     if (infoFileWanted(data.options)) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "core/report.h"
@@ -45,19 +44,11 @@ void ProgressLine::update(std::uint64_t done) {
                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
                   100.0 * double(done) / double(total_), rate, units_.many,
                   rate > 0 ? duration(double(total_ - done) / rate).c_str() : "?");
-    std::string line = text;
-    const std::size_t width = line.size();
-    if (line.size() < width_) line.append(width_ - line.size(), ' ');
-    width_ = width;
-    const auto lock = lockOutput();
-    std::cerr << '\r' << line << std::flush;
+    drawProgressLine(text);
 }
 
 void ProgressLine::erase() {
-    if (width_ == 0) return;
-    const auto lock = lockOutput();
-    std::cerr << '\r' << std::string(width_, ' ') << '\r' << std::flush;
-    width_ = 0;
+    if (shown_) eraseProgressLine();
 }
 
 }  // namespace trivexa

@@ -9,7 +9,7 @@ namespace trivexa {
 // The progress line of a long SNP loop: SNPs done of the total, percent, SNPs per second and time left,
 // redrawn in place on standard error a few times a second and erased at the end. It is drawn only when
 // standard error is a terminal and screen output is on, and it never goes to the log, so no output of
-// a run depends on it.
+// a run depends on it. The output convention (core/report.h) draws it, and erases it before an error.
 class ProgressLine {
 public:
     // What is counted: "SNP" and "SNPs" of the SNP loop, or another phase of the same stage.
@@ -39,7 +39,6 @@ private:
     Units units_;
     Clock::time_point start_;
     Clock::time_point nextDraw_;
-    std::size_t width_ = 0;  // characters of the line on screen
 };
 
 }  // namespace trivexa

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/field_reader.h"
+#include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_rules.h"
@@ -113,6 +114,9 @@ SubjectCounts readFamilyRecords(std::istream& in, PedigreeData& data) {
     // A record is the next six fields; an incomplete last record is dropped.
     while (const std::size_t records = reader.nextRecords(kFields, kBatchRecords, fields))
         numbering.add(fields, records, counts);
+    if (reader.failed())
+        fail("\nCannot read corresponding family file: " + inputFileSet(data.options.inputFileName).familyFileName +
+             "!\n");
     data.pedigrees.groupSubjects();
     return counts;
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "core/bed_errors.h"
 #include "core/bed_format.h"
+#include "core/field_reader.h"
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
@@ -23,10 +25,7 @@ void checkGenotypeFileLength(const std::string& genotypeFileName, std::uint64_t 
     const std::uintmax_t found = std::filesystem::file_size(genotypeFileName, error);
     if (error) return;
     const std::uint64_t expected = 3 + snps * bedBlockSize(subjects);
-    if (found == expected) return;
-    fail(std::string("Error: the binary (.bed) SNP file is ") + (found > expected ? "longer" : "shorter") +
-         " than its map and family files describe: " + std::to_string(expected) + " bytes expected, " +
-         std::to_string(found) + " found!\n");
+    if (found != expected) failBedLength(expected, found);
 }
 }  // namespace
 
@@ -42,6 +41,7 @@ void readInputFiles(PedigreeData& data, MapOutput& outputs) {
         fail("\nCannot read binary genotype file: " + files.genotypeFileName + "!\n");
     char header[3];
     data.bedInput.read(header, 3);
+    if (data.bedInput.bad()) failBedRead();
     // A file too short to hold the header counts as one without the magic bytes.
     if (data.bedInput.gcount() != 3 || static_cast<unsigned char>(header[0]) != kBedMagic0 ||
         static_cast<unsigned char>(header[1]) != kBedMagic1)
@@ -49,9 +49,10 @@ void readInputFiles(PedigreeData& data, MapOutput& outputs) {
     if (header[2] == 0x00)
         fail("Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n");
 
-    // Opened here, so that a missing family file is found before the map is read.
+    // Opened and read through here, so that a missing or unreadable family file is found before the map
+    // is read.
     std::ifstream familyFile;
-    if (!openInputFile(familyFile, files.familyFileName))
+    if (!openInputFile(familyFile, files.familyFileName) || !isReadableText(familyFile))
         fail("\nCannot read corresponding family file: " + files.familyFileName + "!\n");
 
     readSnpFile(data, outputs);

@@ -34,6 +34,7 @@ void readProbandFile(const std::string& probandFileName, Numbering& numbering,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 // Every record of two fields (family ID, individual ID) numbers the family and the subject key, and
 // adds the subject number to its family's set in `probands`; an incomplete last record is dropped.
-void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+// False when the file cannot be read to its end (a read error or a NUL byte).
+bool readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 
 }  // namespace trivexa

@@ -11,11 +11,11 @@ namespace trivexa {
 void readProbandFile(const std::string& probandFileName, Numbering& numbering,
                      std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     std::ifstream in;
-    if (!openInputFile(in, probandFileName)) fail("Proband file " + probandFileName + " not found!\n");
-    readProbands(in, numbering, probands);
+    if (!openInputFile(in, probandFileName) || !isReadableText(in) || !readProbands(in, numbering, probands))
+        fail("Proband file " + probandFileName + " not found!\n");
 }
 
-void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
+bool readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
     FieldReader reader(in);
     std::string familyId;
     std::string individualId;
@@ -26,6 +26,7 @@ void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t
         const std::uint32_t pedigreeNumber = numbering.pedigreeNumberFor(familyId);
         probands[pedigreeNumber].insert(numbering.subjectNumberFor(pedigreeNumber, individualId));
     }
+    return !reader.failed();
 }
 
 }  // namespace trivexa

@@ -117,7 +117,7 @@ private:
 void readSnpFile(PedigreeData& data, MapOutput& outputs) {
     const std::string mapFileName = inputFileSet(data.options.inputFileName).mapFileName;
     std::ifstream in;
-    if (!openInputFile(in, mapFileName)) fail("\nCannot read SNP file: " + mapFileName + "!\n");
+    if (!openInputFile(in, mapFileName) || !isReadableText(in)) fail("\nCannot read SNP file: " + mapFileName + "!\n");
     outputs.begin();
     readSnpMap(in, outputs, data);
 }
@@ -133,6 +133,8 @@ void readSnpMap(std::istream& in, MapOutput& outputs, PedigreeData& data) {
     std::uint32_t snpCount = 0;
     for (;;) {
         const bool newRecord = readRecord(reader, fields);
+        if (reader.failed())
+            fail("\nCannot read SNP file: " + inputFileSet(data.options.inputFileName).mapFileName + "!\n");
         if (newRecord) {
             const std::uint32_t n = ++snpCount;
             const unsigned copies = interaction ? choice.choose(n, fields[kSnpName]) : 1;

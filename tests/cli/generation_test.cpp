@@ -201,10 +201,10 @@ TEST(GenerationNoTrios, HeaderOnlyAndTheInputIsStillReadThrough) {
     }
 }
 
-// An input .bed that ends inside a block: a regular file is refused where its length is known, at
-// the end of the first stage; through a pipe the error comes at that SNP. Either way no output file
-// is left.
-TEST(GenerationShortInput, TheErrorLeavesNoOutputs) {
+// An input .bed that ends inside a block, or goes on after the last one: a regular file is refused
+// where its length is known, at the end of the first stage; through a pipe the error comes at that
+// SNP, or after the last block for bytes after it. Either way no output file is left.
+TEST(GenerationInputLength, TheErrorLeavesNoOutputs) {
     struct Case {
         std::string name;
         std::vector<std::string> options;
@@ -218,11 +218,24 @@ TEST(GenerationShortInput, TheErrorLeavesNoOutputs) {
     const Case cases[] = {
         {"single SNP, ends in the third block", {"-pc1"}, kHeader + block1 + block2, false, shorter(5)},
         {"single SNP, ends in the first block", {"-pc1"}, kHeader, false, shorter(3)},
-        {"interaction, ends after both SNPs", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, false,
+        {"interaction, ends after both SNPs",
+         {"-pc15", "-snpnos", "2", "1"},
+         kHeader + block1 + block2,
+         false,
          shorter(5)},
         {"single SNP through a pipe", {"-pc1"}, kHeader + block1 + block2, true, kReadError},
         // An interaction run reads only its two SNPs, yet needs the whole input as a walk would.
         {"interaction through a pipe", {"-pc15", "-snpnos", "2", "1"}, kHeader + block1 + block2, true, kReadError},
+        {"single SNP through a pipe, bytes after the last block",
+         {"-pc1"},
+         kHeader + block1 + block2 + block1 + "xy",
+         true,
+         bedLengthError("longer", 6, 8)},
+        {"interaction through a pipe, a byte after the last block",
+         {"-pc15", "-snpnos", "2", "1"},
+         kHeader + block1 + block2 + block1 + "x",
+         true,
+         bedLengthError("longer", 6, 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

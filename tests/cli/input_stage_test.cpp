@@ -579,7 +579,8 @@ TEST(InputStageBadInput, BinaryGarbageNeverCrashes) {
     unsigned state = 12345;
     for (int k = 0; k < 200000; ++k) {
         state = state * 1103515245u + 12345u;
-        garbage.push_back(char(state >> 16));
+        // No NUL byte, which refuses a text input as a whole before its fields are read.
+        garbage.push_back(char(state >> 16) == '\0' ? '\1' : char(state >> 16));
     }
     const std::string longField(1 << 20, 'x');
     std::string manyFields;

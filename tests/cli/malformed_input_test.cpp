@@ -26,6 +26,7 @@ const std::string kFam = "F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1
 const std::string kBim = "1 snp1 0 1 A C\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n";
 const std::string kCaseFam = "F1 C 0 0 2 2\nF1 C-pseudo-1 0 0 2 1\n";
 const std::string kOldVersion = "Detected an old version .bed file, please update this file using PLINK!\n";
+const std::string kReadError = "Error: something is up with reading the binary (.bed) SNP file!\n";
 const std::string kIndividualMajor =
     "Detected a .bed file in \"individual-major\" mode, please update this file using PLINK!\n";
 
@@ -91,6 +92,14 @@ std::function<void(const TempDir&)> missing(const std::string& name) {
 std::function<void(const TempDir&)> linkToFullDevice(const std::string& name) {
     return [=](const TempDir& dir) { fs::create_symlink("/dev/full", dir / name); };
 }
+// A file whose first read fails with EIO: a link to the reading process's own memory, read at
+// address 0, which is never mapped.
+std::function<void(const TempDir&)> readFails(const std::string& name) {
+    return [=](const TempDir& dir) {
+        fs::remove(dir / name);
+        fs::create_symlink("/proc/self/mem", dir / name);
+    };
+}
 std::function<void(const TempDir&)> unchanged() {
     return [](const TempDir&) {};
 }
@@ -146,11 +155,6 @@ std::vector<Row> rows() {
                     .out = "\nNumber of subjects: 5\n          Males: 1 (20%)\n          Females: 0 (0%)\n"
                            "          Unknown sex: 4 (80%)\n          Affected: 3 (60%)\n",
                     .outFam = ""});
-    rows.push_back(
-        {.name = ".fam with NUL bytes in an ID keeps them",
-         .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"), 5),
-         .status = 0,
-         .outFam = bytes("F1 C\0c 0 0 2 2\nF1 C\0c-pseudo-1 0 0 2 1\n")});
     rows.push_back({.name = ".fam with a 10 MB line",
                     .change = fam("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 " + std::string(10 << 20, 'x') +
                                       " 0 0 1 1\nF2 Y 0 0 2 1\n",
@@ -183,9 +187,6 @@ std::vector<Row> rows() {
     rows.push_back({.name = ".bim with a long first line shifts an allele into the chromosome",
                     .change = bim("1 snp1 0 1 A C 1\n1 snp2 0 2 A C\n1 snp3 0 3 A C\n"),
                     .err = chromosomeError("C")});
-    rows.push_back({.name = ".bim with a NUL byte in a chromosome",
-                    .change = bim(bytes("1 snp1 0 1 A C\n1\0 snp2 0 2 A C\n1 snp3 0 3 A C\n")),
-                    .err = chromosomeError(std::string("1\0", 2))});
     rows.push_back({.name = ".bim with a 10 MB line",
                     .change = bim("1 snp1 0 1 A C\n1 " + std::string(10 << 20, 's') + " 0 2 A C\n1 snp3 0 3 A C\n"),
                     .status = 0,
@@ -235,6 +236,43 @@ std::vector<Row> rows() {
                     .createsNothing = true});
     rows.push_back({.name = "parameter file with a NUL byte",
                     .change = file("pf.txt", bytes("-i in.bed -o out\0x\n")),
+                    .err = "Cannot read parameter file: pf.txt!\n",
+                    .out = kBanner,
+                    .args = {"-pf", "pf.txt"},
+                    .createsNothing = true});
+
+    // A text input that holds a NUL byte, or whose reading fails (a read of /proc/self/mem at offset
+    // 0 fails with EIO), is refused as a whole where it is opened, with the message of a file that
+    // cannot be read: before the map is read for the family file, before the first record is used for
+    // the map.
+    const std::string noPro = "Proband file pro.txt not found!\n";
+    const std::string chromosomeY = "1 snp1 0 1 A C\nY snp2 0 2 A C\n1 snp3 0 3 A C\n";
+    rows.push_back(
+        {.name = ".fam with a NUL byte in an ID",
+         .change = fam(bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C\0c D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n"), 5),
+         .err = noFam});
+    rows.push_back({.name = ".fam with a NUL byte in its last record wins over a refused chromosome in the .bim",
+                    .change =
+                        [=](const TempDir& dir) {
+                            dir.write("in.fam", bytes("F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\n"
+                                                      "F2 Y 0 0 2 1\nF3 Z\0 0 0 1 1\n"));
+                            dir.write("in.bim", chromosomeY);
+                        },
+                    .err = noFam});
+    rows.push_back({.name = ".bim with a NUL byte after a refused chromosome",
+                    .change = bim(bytes("1 snp1 0 1 A C\nY snp2 0 2 A C\n1 snp3 0 3 A C\n1 snp4\0 0 4 A C\n"), 4),
+                    .err = noBim});
+    rows.push_back({.name = "proband file with a NUL byte",
+                    .change = file("pro.txt", bytes("F1 C\0\n")),
+                    .err = noPro,
+                    .args = withProband});
+    rows.push_back({.name = ".bed read fails", .change = readFails("in.bed"), .err = kReadError});
+    rows.push_back({.name = ".fam read fails", .change = readFails("in.fam"), .err = noFam});
+    rows.push_back({.name = ".bim read fails", .change = readFails("in.bim"), .err = noBim});
+    rows.push_back(
+        {.name = "proband file read fails", .change = readFails("pro.txt"), .err = noPro, .args = withProband});
+    rows.push_back({.name = "parameter file read fails",
+                    .change = readFails("pf.txt"),
                     .err = "Cannot read parameter file: pf.txt!\n",
                     .out = kBanner,
                     .args = {"-pf", "pf.txt"},
@@ -306,6 +344,22 @@ std::vector<Row> rows() {
               "\nOutput files out.bed and out.bed are the same file!\n");
     collision("-log and -info name one file", {"-i", "in.bed", "-o", "out", "-log", "x.txt", "-info", "./x.txt"},
               "\nOutput files x.txt and ./x.txt are the same file!\n");
+    // Names are compared as the outputs are made: through their links, to a file that does not exist yet
+    // too (a relative target from the link's folder).
+    const auto link = [](const std::string& name, const std::string& target) {
+        return [=](const TempDir& dir) { fs::create_symlink(target, dir / name); };
+    };
+    collision("the output .fam is a link to the info file's name",
+              {"-i", "in.bed", "-o", "out", "-pc3", "-info", "newfam"},
+              "\nOutput files out.fam and newfam are the same file!\n", link("out.fam", "newfam"));
+    collision("the log is a link in a folder to the info file's name",
+              {"-i", "in.bed", "-o", "out", "-log", "sub/x", "-info", "newinfo"},
+              "\nOutput files sub/x and newinfo are the same file!\n", link("sub/x", "../newinfo"));
+    collision("the info file is a link to a link to the .fam", {"-i", "in.bed", "-o", "out", "-info", "i.txt"},
+              "\nOutput file i.txt would overwrite input file in.fam!\n", [=](const TempDir& dir) {
+                  fs::create_symlink("j.txt", dir / "i.txt");
+                  fs::create_symlink("in.fam", dir / "j.txt");
+              });
     return rows;
 }
 

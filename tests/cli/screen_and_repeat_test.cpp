@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/cli.h"
+#include "support/fixture.h"
 
 // A screen that goes away or fails, a run that is killed half-way, and the same run twice.
 
@@ -105,6 +107,51 @@ TEST(ScreenFaults, AKilledRunLeavesTheScreenAndTheLogAsFarAsItGot) {
     EXPECT_EQ(waitForExit(pid), 128 + SIGKILL);
     EXPECT_EQ(dir.read("out.log"), printed);
     EXPECT_EQ(capture.read("stdout"), printed);
+}
+
+// The progress line on a terminal (a pseudo-terminal's other end) when an error comes while it is
+// shown: the error erases it first and starts on a line of its own. The .bed comes through a pipe
+// that holds its first block and ends after a while inside the second: the line shows the first
+// block, then comes the read error.
+TEST(ScreenProgress, AnErrorWhileTheLineIsShownStartsOnALineOfItsOwn) {
+    TempDir dir;
+    TempDir capture;
+    // Five subjects: two bytes a block; the pipe ends in the second block.
+    writeFileSet(dir.path(), "in",
+                 {"F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\nF2 X 0 0 1 1\nF2 Y 0 0 2 1\n", "", {"02200", "23300"}});
+    const std::string bed = dir.read("in.bed").substr(0, 6);
+    fs::remove(dir / "in.bed");
+    PipeFeeder feeder(dir / "in.bed", bed, 5);
+
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int screen = open("/dev/null", O_WRONLY);
+    const pid_t pid = startTrivexa(dir.path(), {"-i", "in.bed", "-o", "out"}, screen, ptsname(terminal));
+    close(screen);
+    feeder.waitUntilHeld();
+    // Longer than the line waits before it first appears.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    feeder.release();
+    EXPECT_EQ(waitForExit(pid), 1);
+    feeder.finish();
+
+    std::string shown;
+    char chunk[4096];
+    for (ssize_t got; (got = read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, std::size_t(got));
+    close(terminal);
+    const std::size_t line = shown.find("SNP 1 of 2 (50%), ");
+    const std::size_t error = shown.find("Error: something is up with reading the binary (.bed) SNP file!");
+    ASSERT_NE(line, std::string::npos) << shown;
+    ASSERT_NE(error, std::string::npos) << shown;
+    // Between the line and the error: the line blanked out, the cursor at its start.
+    const std::size_t left = shown.find(" left", line);
+    ASSERT_LT(left, error) << shown;
+    const std::string between = shown.substr(left + 5, error - left - 5);
+    std::string blanked(left + 5 - line + 2, ' ');
+    blanked.front() = blanked.back() = '\r';
+    EXPECT_EQ(between, blanked) << shown;
 }
 
 TEST(Determinism, TheSameInputsGiveTheSameFiles) {

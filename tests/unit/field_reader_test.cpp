@@ -25,7 +25,8 @@ TEST(FieldReader, SplitsOnAnyWhiteSpaceIncludingCarriageReturns) {
     EXPECT_EQ(fieldsOf("a b\tc\r\nd\n\n  e\v\ff"), (V{"a", "b", "c", "d", "e", "f"}));
     EXPECT_EQ(fieldsOf(""), V{});
     EXPECT_EQ(fieldsOf(" \n\t "), V{});
-    EXPECT_EQ(fieldsOf(std::string("x\0y z", 5)), (V{std::string("x\0y", 3), "z"}));
+    // A NUL byte is no text: the reader hands out nothing from the chunk that holds it.
+    EXPECT_EQ(fieldsOf(std::string("x\0y z", 5)), V{});
 }
 
 TEST(FieldReader, ReachesTheEndOnlyWhenTheLastFieldMeetsIt) {
