@@ -90,11 +90,7 @@ void InfoFile::linesOf(std::size_t t, const Trio& source, const Writing& writing
             lines.pseudocontrols[k] = codes_.row(t, kFirstPseudocontrol + unsigned(k));
         return;
     }
-    if (writing.pseudocontrolRows) {
-        writing.pseudocontrolRows(source, lines.father, lines.mother, lines.child, snps_, madeRows);
-    } else {
-        for (std::size_t k = 0; k < pseudocontrols; ++k) std::fill_n(madeRows[k], bedBlockSize(snps_), kMissingCodes);
-    }
+    writing.pseudocontrolRows(source, lines.father, lines.mother, lines.child, snps_, madeRows);
     for (std::size_t k = 0; k < pseudocontrols; ++k) lines.pseudocontrols[k] = madeRows[k];
 }
 

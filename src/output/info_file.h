@@ -61,7 +61,8 @@ public:
                            const unsigned char* child, std::uint32_t snps, unsigned char* const* pseudocontrols)>;
     struct Writing {
         unsigned threads = 1;
-        // For pseudocontrols whose rows are not kept.
+        // Makes the rows of pseudocontrols that are not kept; needed when they are collected but not kept
+        // (a single-SNP run).
         PseudocontrolRows pseudocontrolRows;
         // Called after each group of trios is written, with the trios written so far.
         std::function<void(std::uint64_t trios)> progress;

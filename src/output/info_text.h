@@ -76,7 +76,6 @@ public:
         return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_;
     }
     unsigned char* row(std::size_t trio, unsigned row) { return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_; }
-    std::size_t bytes() const { return codes_.size(); }
 
 private:
     unsigned rowsPerTrio_ = 0;
