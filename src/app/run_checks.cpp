@@ -29,7 +29,7 @@ void checkNoOverwrite(const Options& options) {
         outputs.push_back(outputSet.familyFileName);
         outputs.push_back(outputSet.genotypeFileName);
     }
-    if (!options.infoFileName.empty()) outputs.push_back(options.infoFileName);
+    if (infoFileWanted(options)) outputs.push_back(options.infoFileName);
 
     for (const std::string& output : outputs)
         for (const std::string& input : inputs)
