@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -233,10 +234,12 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
     const bool interaction = interactionMode(data.options);
-    // A single-SNP run's tables, for the .bed and the info file's pseudocontrols alike.
-    const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
+    // A single-SNP run's tables, for the .bed and the info file's pseudocontrols alike; an interaction
+    // run has its own rule and none.
+    std::optional<RuleTables> tables;
+    if (!interaction) tables.emplace(data.options.pseudocontrolsPerTrio, data.options.cepg);
     if (interaction) interactionRun(data, bedOutput, info);
-    else singleSnpRun(data, tables, outputs.genotypes(), info, progress);
+    else singleSnpRun(data, *tables, outputs.genotypes(), info, progress);
     outputs.genotypes().close();
 
     if (infoFileWanted(data.options)) {
@@ -246,7 +249,7 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
         // A few workers already make the text faster than it is written; more would only hold more
         // groups of text in memory.
         writing.threads = std::min<std::uint32_t>(workerThreads(data.options), 8);
-        if (!interaction) writing.pseudocontrolRows = pseudocontrolRowsOf(tables, data.chromosomeXSnps, data.numberOfSnps);
+        if (tables) writing.pseudocontrolRows = pseudocontrolRowsOf(*tables, data.chromosomeXSnps, data.numberOfSnps);
         progress.startPhase(trios.size(), {"Info file: ", "trio", "trios"});
         writing.progress = [&progress](std::uint64_t written) { progress.update(written); };
         const bool written = info.write(outputs.info().stream(), trios, writing);
