@@ -79,7 +79,7 @@ void InfoFile::linesOf(std::size_t t, const Trio& source, const Writing& writing
     lines.setId = source.setId;
     // Under CEPG the pseudocontrols after the first group stand for the exchanged parents.
     lines.firstExchanged =
-        options_.cepg ? std::min<std::size_t>(options_.pseudocontrolsPerTrio, pseudocontrols) : pseudocontrols;
+        options_.cepg ? std::min<std::size_t>(numberOf(options_.pseudocontrolsPerTrio), pseudocontrols) : pseudocontrols;
     lines.pseudocontrols.assign(pseudocontrols, nullptr);
     if (!collects()) return;
     lines.father = codes_.row(t, kFather);

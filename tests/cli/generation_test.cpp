@@ -16,6 +16,7 @@
 #include "support/fixture.h"
 #include "support/reference_rules.h"
 #include "support/report_text.h"
+#include "support/run_options.h"
 
 using namespace trivexa;
 
@@ -297,7 +298,7 @@ RandomFileSet randomFileSet(std::mt19937& random, std::size_t families, std::siz
 
 // The output .bed by the reference rule: for each SNP and each case of the output .fam (in its order),
 // the reference codes of the last records of the case's and its parents' keys.
-std::string referenceBed(const RandomFileSet& set, const std::string& outFam, std::int32_t pseudocontrolsPerTrio,
+std::string referenceBed(const RandomFileSet& set, const std::string& outFam, PseudocontrolsPerTrio pseudocontrolsPerTrio,
                          bool cepg, std::size_t snps) {
     std::map<std::string, std::size_t> lastRecord;
     for (std::size_t r = 0; r < set.records.size(); ++r) lastRecord[set.records[r][0] + "-" + set.records[r][1]] = r;
@@ -341,11 +342,13 @@ TEST(GenerationCrossCheck, FastDriverEqualsTheReferenceRuleOnRandomFileSets) {
     const RandomFileSet set = randomFileSet(random, 7, snps);
     struct Variant {
         std::vector<std::string> options;
-        std::int32_t pseudocontrolsPerTrio;
+        PseudocontrolsPerTrio pseudocontrolsPerTrio;
         bool cepg;
     };
-    const Variant variants[] = {
-        {{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false}, {{"-pc3", "-cepg"}, 3, true}};
+    const Variant variants[] = {{{"-pc1"}, kPc1, false},
+                                {{"-pc1", "-cepg"}, kPc1, true},
+                                {{"-pc3"}, kPc3, false},
+                                {{"-pc3", "-cepg"}, kPc3, true}};
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.options.back());
         TempDir dir;

@@ -26,7 +26,7 @@ Options tableOptions(bool interaction, bool infoFather = false) {
     options.inputFileName = "in.bed";
     options.outputFileName = "out";
     if (interaction) {
-        options.pseudocontrolsPerTrio = 15;
+        options.pseudocontrolsPerTrio = PseudocontrolsPerTrio::Fifteen;
         options.snpNumber1 = 1;
         options.snpNumber2 = 2;
     }

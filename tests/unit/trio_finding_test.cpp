@@ -325,16 +325,16 @@ TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
 TEST(TrioFindingPseudocontrols, EveryTrioHasTheRunsCount) {
     struct Case {
         const char* label;
-        std::uint32_t perTrio;
+        PseudocontrolsPerTrio perTrio;
         bool cepg;
         const char* infoFile;
         bool interaction;
         std::uint32_t total;
     } cases[] = {
-        {"-pc1", 1, false, "", false, 1},
-        {"-pc3 -cepg", 3, true, "", false, 7},
-        {"-pc3 with an info file", 3, false, "info", false, 3},
-        {"interaction -cepg", 15, true, "", true, 31},
+        {"-pc1", PseudocontrolsPerTrio::One, false, "", false, 1},
+        {"-pc3 -cepg", PseudocontrolsPerTrio::Three, true, "", false, 7},
+        {"-pc3 with an info file", PseudocontrolsPerTrio::Three, false, "info", false, 3},
+        {"interaction -cepg", PseudocontrolsPerTrio::Fifteen, true, "", true, 31},
     };
     for (const Case& test : cases) {
         Options options;
