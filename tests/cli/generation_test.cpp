@@ -376,3 +376,40 @@ TEST(GenerationCrossCheck, FastDriverEqualsTheReferenceRuleOnRandomFileSets) {
         EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
     }
 }
+
+// An interaction run reads a regular file by seeking to its two blocks, and an input that cannot seek
+// (a pipe) by walking every block. Both must give the same outputs, whichever SNP comes first on the
+// command line, with one SNP chosen twice and with the last SNP of the file.
+TEST(GenerationPipeInput, AnInteractionRunThroughAPipeEqualsTheRunOnTheFile) {
+    std::mt19937 random(29);
+    const std::size_t snps = 9;
+    const RandomFileSet set = randomFileSet(random, 6, snps);
+    const std::vector<std::vector<std::string>> choices = {{"2", "7"}, {"7", "2"}, {"4", "4"}, {"9", "1"}};
+    for (const std::vector<std::string>& snpNumbers : choices) {
+        for (const bool cepg : {false, true}) {
+            SCOPED_TRACE("-snpnos " + snpNumbers[0] + " " + snpNumbers[1] + (cepg ? " -cepg" : ""));
+            std::vector<std::string> args = {"-pc15", "-snpnos", snpNumbers[0], snpNumbers[1], "-so", "-xtrio"};
+            if (cepg) args.push_back("-cepg");
+            TempDir dir;
+            writeFileSet(dir.path(), "in", {set.fam, "", set.genotypes});
+            const RunResult fileRun = runTrivexa(
+                dir.path(), withArgs({"-i", "in.bed", "-o", "file", "-info-fama", "file.info"}, args));
+            ASSERT_EQ(fileRun.status, 0) << fileRun.err;
+            const std::string input = dir.read("in.bed");
+            std::filesystem::remove(dir / "in.bed");
+            PipeFeeder feeder(dir / "in.bed", input);
+            const RunResult pipeRun = runTrivexa(
+                dir.path(), withArgs({"-i", "in.bed", "-o", "pipe", "-info-fama", "pipe.info"}, args));
+            ASSERT_EQ(pipeRun.status, 0) << pipeRun.err;
+            EXPECT_EQ(feeder.finish(), input.size());
+            // The two output blocks follow the header; they hold codes other than missing.
+            const std::string bed = dir.read("file.bed");
+            ASSERT_GT(bed.size(), 3u);
+            EXPECT_NE(bed.substr(3).find_first_not_of(char(kMissingCodes)), std::string::npos);
+            EXPECT_TRUE(dir.read("pipe.bed") == bed) << "the .bed through a pipe differs from the file's";
+            EXPECT_EQ(dir.read("pipe.fam"), dir.read("file.fam"));
+            EXPECT_EQ(dir.read("pipe.info"), dir.read("file.info"));
+        }
+    }
+}
+
