@@ -413,3 +413,37 @@ TEST(GenerationPipeInput, AnInteractionRunThroughAPipeEqualsTheRunOnTheFile) {
     }
 }
 
+// The output .fam is written a megabyte at a time. Past that, every trio still has one record for its
+// case and one per pseudocontrol, and the .bed's blocks are as wide as the .fam is long. The trios'
+// records are all of one length, and there are just enough of them to pass the megabyte, so that a
+// buffer that is not emptied after its write repeats itself only a few times.
+TEST(GenerationLayout, AFamilyFileOfMoreThanAMegabyteHasOneRecordPerIndividual) {
+    constexpr std::size_t kSnps = 3;
+    constexpr std::size_t kPseudocontrols = 3;
+    const auto fileSet = [](std::size_t trios) {
+        FileSetText files;
+        for (std::size_t t = 0; t < trios; ++t) {
+            const std::string fid = std::to_string(1000000 + t);  // seven digits each
+            files.fam += fid + " D 0 0 1 1\n" + fid + " M 0 0 2 1\n" + fid + " C D M " + (t % 2 ? "1" : "2") + " 2\n";
+        }
+        // Father, mother and case: a trio that passes the check.
+        files.genotypes.assign(kSnps, std::string());
+        for (std::string& block : files.genotypes)
+            for (std::size_t t = 0; t < trios; ++t) block += "023";
+        return files;
+    };
+    TempDir dir;
+    writeFileSet(dir.path(), "one", fileSet(1));
+    ASSERT_EQ(runTrivexa(dir.path(), {"-i", "one.bed", "-o", "small", "-so", "-pc3"}).status, 0);
+    const std::size_t trioBytes = dir.read("small.fam").size();
+    const std::size_t trios = (std::size_t(1) << 20) / trioBytes + 3;
+
+    writeFileSet(dir.path(), "in", fileSet(trios));
+    const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-so", "-pc3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string outFam = dir.read("out.fam");
+    EXPECT_GT(outFam.size(), std::size_t(1) << 20);
+    const std::size_t records = std::size_t(std::count(outFam.begin(), outFam.end(), '\n'));
+    EXPECT_EQ(records, trios * (1 + kPseudocontrols));
+    EXPECT_EQ(dir.read("out.bed").size(), 3 + kSnps * bedBlockSize(records));
+}
