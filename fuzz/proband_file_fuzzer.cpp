@@ -4,7 +4,7 @@
 
 #include "core/numbering.h"
 #include "harness.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 
 using namespace trivexa;
 

@@ -4,7 +4,7 @@
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 
 namespace trivexa {
 

@@ -9,7 +9,7 @@
 
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 #include "input/input_stage.h"
 #include "output/output_files.h"
 #include "support/cli.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pedigree_data.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 #include "input/input_stage.h"
 #include "pedigree/pedigree_stats.h"
 #include "pedigree/trio_finding.h"
