@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     beginInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
     Numbering numbering;
-    std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+    ProbandTable probands;
     std::istringstream in(text);
     const int status = statusOf([&] {
         readProbands(in, numbering, probands);

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +35,7 @@ public:
     // warnings are printed, and the rest once the cases' individual IDs are taken; the texts stay.
     Numbering numbering;
     PedigreeMap pedigrees;
-    std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+    ProbandTable probands;
 
     // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only reads them;
     // the codes it collects for the info file are the InfoFile's own (output/info_file.h).

@@ -9,13 +9,13 @@
 namespace trivexa {
 
 void readProbandFile(const std::string& probandFileName, Numbering& numbering,
-                     std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
+                     ProbandTable& probands) {
     std::ifstream in;
     if (!openInputFile(in, probandFileName)) fail("Proband file " + probandFileName + " not found!\n");
     readProbands(in, numbering, probands);
 }
 
-void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
+void readProbands(std::istream& in, Numbering& numbering, ProbandTable& probands) {
     FieldReader reader(in);
     std::string familyId;
     std::string individualId;

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <istream>
-#include <map>
-#include <set>
 #include <string>
 
 #include "core/numbering.h"
+#include "core/pedigree.h"
 
 namespace trivexa {
 
@@ -14,9 +13,9 @@ namespace trivexa {
 
 // Reads the proband file named `probandFileName` with readProbands; an unreadable file ends the run.
 void readProbandFile(const std::string& probandFileName, Numbering& numbering,
-                     std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+                     ProbandTable& probands);
 // Every record of two fields (family ID, individual ID) numbers the family and the subject key, and
 // adds the subject number to its family's set in `probands`; an incomplete last record is dropped.
-void readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+void readProbands(std::istream& in, Numbering& numbering, ProbandTable& probands);
 
 }  // namespace trivexa

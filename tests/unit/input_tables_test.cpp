@@ -102,7 +102,7 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
 
     EXPECT_EQ(keysByNumber(data->numbering), (Texts{"F1-3", "F2-5", "F1-1", "F1-2", "F3-7", "F3--9"}));
     EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"F1", "F2", "F3"}));
-    EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
+    EXPECT_EQ(data->probands, (ProbandTable{{1, {1, 3}}, {2, {2}}}));
 
     ASSERT_EQ(data->pedigrees.recordCount(), 4u);
     EXPECT_EQ(
