@@ -176,7 +176,7 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
         const std::uint32_t positions[3] = {last_.father, last_.mother, last_.child};
         const OneSnpTable& table = tables_[kChromosomeX ? last_.xRule : Inheritance::Autosomal];
         storeCodeField(out + (trios_ / 2) * sizeof(Word), table.words[tripleAt(block, positions)],
-                       (table.codesPerTrio + 3) / 4);
+                       bedBlockSize(table.codesPerTrio));
     }
 }
 

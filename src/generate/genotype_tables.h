@@ -62,7 +62,7 @@ struct TrioRecords {
 
 // Bytes of the output block of `trios` trios.
 inline std::size_t outputBlockSize(const OneSnpTable& table, std::size_t trios) {
-    return (trios * table.codesPerTrio + 3) / 4;
+    return bedBlockSize(trios * table.codesPerTrio);
 }
 
 // Spreads the codes of an input block of `blockSize` bytes over one byte per individual: `codes` gets

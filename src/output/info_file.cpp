@@ -62,10 +62,10 @@ void InfoFile::collectMembers(const unsigned char* blocks, std::size_t count, st
             std::size_t b = 0;
             std::uint32_t snp = firstSnp;
             // A byte that an earlier chunk began is completed code by code.
-            for (; b < count && (snp & 3u) != 0; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
+            for (; b < count && placeInByte(snp) != 0; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
             unsigned char* row = codes_.row(t, kFather + member);
             for (; b + 4 <= count; b += 4, snp += 4)
-                row[snp >> 2] = static_cast<unsigned char>(code(b) | placeCodes(code(b + 1), 1) |
+                row[byteOfPosition(snp)] = static_cast<unsigned char>(code(b) | placeCodes(code(b + 1), 1) |
                                                            placeCodes(code(b + 2), 2) | placeCodes(code(b + 3), 3));
             for (; b < count; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
         }

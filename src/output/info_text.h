@@ -70,7 +70,7 @@ public:
 
     // Puts `code` at SNP `snp` of a row; each place is set once.
     void set(std::size_t trio, unsigned row, std::uint32_t snp, unsigned code) {
-        this->row(trio, row)[snp >> 2] |= static_cast<unsigned char>(placeCodes(code, snp & 3u));
+        addCodeAt(this->row(trio, row), snp, code);
     }
     const unsigned char* row(std::size_t trio, unsigned row) const {
         return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_;
