@@ -52,7 +52,7 @@ void InfoFile::beginCollection(const Trios& trios, std::uint32_t snps, bool keep
 }
 
 void InfoFile::collectMembers(const unsigned char* blocks, std::size_t count, std::size_t blockSize,
-                              std::uint32_t firstSnp) {
+                              std::uint32_t firstSnpIndex) {
     const std::size_t trios = memberPositions_.size() / 3;
     // Trio by trio, so that each trio's rows are written in one stretch, and four SNPs to a byte.
     for (std::size_t t = 0; t < trios; ++t)
@@ -60,14 +60,15 @@ void InfoFile::collectMembers(const unsigned char* blocks, std::size_t count, st
             const std::uint32_t position = memberPositions_[3 * t + member];
             const auto code = [&](std::size_t b) { return codeAt(blocks + b * blockSize, position); };
             std::size_t b = 0;
-            std::uint32_t snp = firstSnp;
+            std::uint32_t snpIndex = firstSnpIndex;
             // A byte that an earlier chunk began is completed code by code.
-            for (; b < count && placeInByte(snp) != 0; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
+            for (; b < count && placeInByte(snpIndex) != 0; ++b, ++snpIndex)
+                codes_.set(t, kFather + member, snpIndex, code(b));
             unsigned char* row = codes_.row(t, kFather + member);
-            for (; b + 4 <= count; b += 4, snp += 4)
-                row[byteOfPosition(snp)] = static_cast<unsigned char>(code(b) | placeCodes(code(b + 1), 1) |
-                                                           placeCodes(code(b + 2), 2) | placeCodes(code(b + 3), 3));
-            for (; b < count; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
+            for (; b + 4 <= count; b += 4, snpIndex += 4)
+                row[byteOfPosition(snpIndex)] = static_cast<unsigned char>(
+                    code(b) | placeCodes(code(b + 1), 1) | placeCodes(code(b + 2), 2) | placeCodes(code(b + 3), 3));
+            for (; b < count; ++b, ++snpIndex) codes_.set(t, kFather + member, snpIndex, code(b));
         }
 }
 
