@@ -32,16 +32,17 @@ namespace {
 [[noreturn]] void bedReadError() { fail("Error: something is up with reading the binary (.bed) SNP file!\n"); }
 
 // The rows of a trio's pseudocontrols for the info file, from its father's, mother's and case's rows,
-// by the run's tables: the codes that the kernel writes to the .bed. At a chromosome X SNP (SNP k from 0
-// is on X when `chromosomeX` holds k + 1) the trio's table of X, chosen by its case's sex.
+// by the run's tables: the codes that the kernel writes to the .bed. At a chromosome X SNP (SNP index k
+// is on X when `chromosomeX` holds SNP number k + 1) the trio's table of X, chosen by its case's sex.
 InfoFile::PseudocontrolRows pseudocontrolRowsOf(const RuleTables& tables, const SnpRanges& chromosomeX,
                                                 std::uint32_t snps) {
     // Per byte of a row, which of its four SNPs are on X.
     std::vector<unsigned char> onX;
     if (!chromosomeX.empty()) {
         onX.assign(bedBlockSize(snps), 0);
-        for (std::uint32_t snp = 0; snp < snps; ++snp)
-            if (chromosomeX.contains(snp + 1)) onX[snp >> 2] |= static_cast<unsigned char>(1u << (snp & 3u));
+        for (std::uint32_t snpIndex = 0; snpIndex < snps; ++snpIndex)
+            if (chromosomeX.contains(snpIndex + 1))
+                onX[byteOfPosition(snpIndex)] |= static_cast<unsigned char>(1u << placeInByte(snpIndex));
     }
     return [tables, onX](const Trio& trio, const unsigned char* father, const unsigned char* mother,
                          const unsigned char* child, std::uint32_t snps, unsigned char* const* rows) {
@@ -119,9 +120,10 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
     if (result.blocksWritten < data.numberOfSnps) bedReadError();
 }
 
-// Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.
-void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t snp, std::vector<unsigned char>& block) {
-    const std::streamoff offset = start + std::streamoff(snp - 1) * std::streamoff(block.size());
+// Reads the block of SNP number `snpNumber` of an input whose first block starts at `start`.
+void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t snpNumber,
+                 std::vector<unsigned char>& block) {
+    const std::streamoff offset = start + std::streamoff(snpNumber - 1) * std::streamoff(block.size());
     if (bedInput.pubseekpos(offset, std::ios::in) != std::streampos(offset) ||
         bedInput.sgetn(reinterpret_cast<char*>(block.data()), std::streamsize(block.size())) !=
             std::streamsize(block.size()))
