@@ -77,7 +77,7 @@ void InfoFile::linesOf(std::size_t t, const Trio& source, const Writing& writing
     const std::size_t pseudocontrols = source.pseudocontrolTotal;
     lines.familyId = source.familyId;
     lines.caseId = source.childId;
-    lines.setId = source.setId;
+    lines.setNumber = source.setNumber;
     // Under CEPG the pseudocontrols after the first group stand for the exchanged parents.
     lines.firstExchanged =
         options_.cepg ? std::min<std::size_t>(numberOf(options_.pseudocontrolsPerTrio), pseudocontrols) : pseudocontrols;

@@ -88,7 +88,7 @@ private:
 struct TrioLines {
     std::string_view familyId;
     std::string_view caseId;
-    std::uint32_t setId = 0;
+    std::uint32_t setNumber = 0;
     const unsigned char* father = nullptr;
     const unsigned char* mother = nullptr;
     const unsigned char* child = nullptr;

@@ -31,7 +31,7 @@ struct Family {
 
 // Gives the trio its set number and pseudocontrols as trio finding does, then writes its records.
 void writeFamilyRecords(Trio& trio, std::uint32_t setNumber, const Options& options, std::ostream& out) {
-    trio.setId = setNumber;
+    trio.setNumber = setNumber;
     addPseudocontrols(trio, pseudocontrolCount(options));
     trivexa::writeFamilyRecords(trio, out);
 }
@@ -55,7 +55,7 @@ TEST(FamilyRecordsWrite, CaseThenItsPseudocontrolsWithoutParents) {
               "FAM1 ID7-pseudo-1 0 0 2 1\n"
               "FAM1 ID7-pseudo-2 0 0 2 1\n"
               "FAM1 ID7-pseudo-3 0 0 2 1\n");
-    EXPECT_EQ(trio.setId, 4u);
+    EXPECT_EQ(trio.setNumber, 4u);
     EXPECT_EQ(trio.pseudocontrolTotal, 3u);
 }
 
@@ -95,7 +95,7 @@ TEST(FamilyRecordsWrite, SameCaseIdInTwoFamilies) {
               "A 7-pseudo-1 0 0 0 1\n"
               "B 7 0 0 0 2\n"
               "B 7-pseudo-1 0 0 0 1\n");
-    EXPECT_EQ(list.trios[1].setId, 2u);
+    EXPECT_EQ(list.trios[1].setNumber, 2u);
 }
 
 TEST(FamilyRecordsCounts, CasesAndPseudocontrolsBySex) {

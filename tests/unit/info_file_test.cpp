@@ -31,10 +31,10 @@ std::vector<MapRecord> names(const std::vector<std::pair<std::string, std::strin
 // case's codes and each pseudocontrol's, all kept by the info file.
 struct InfoTrio : TrioFixture {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
+             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setNumber = 1)
         : TrioFixture(std::uint32_t(pseudocontrolCodes.size())),
           rows{fatherCodes, motherCodes, childCodes} {
-        trio.setId = setId;
+        trio.setNumber = setNumber;
         rows.insert(rows.end(), pseudocontrolCodes.begin(), pseudocontrolCodes.end());
     }
 
