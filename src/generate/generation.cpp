@@ -90,7 +90,7 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
     if (collectInfo) info.beginCollection(trios, data.numberOfSnps, false);
     const SnpRanges& chromosomeX = data.chromosomeXSnps;
 
-    // A family-file subject's code sits at its record's position in every block.
+    // A family-file subject's code sits at the position of its record index in every block.
     std::vector<TrioRecords> records;
     records.reserve(trios.size());
     for (const Trio& trio : trios)
