@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && std::memchr(data, 0, size)) FUZZ_CHECK(status == 1);
     if (status == 0) {
         FUZZ_CHECK(options.parameterFileMode && options.parameterFileName == "pf.txt");
-        const std::uint32_t count = options.pseudocontrolsPerTrio;
+        const std::uint32_t count = numberOf(options.pseudocontrolsPerTrio);
         FUZZ_CHECK(count == 1 || count == 3 || count == 15);
     }
     FUZZ_CHECK(folderChecksums() == before);

@@ -5,7 +5,7 @@
 
 #include "core/numbering.h"
 #include "harness.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 
 using namespace trivexa;
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     beginInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
     Numbering numbering;
-    std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+    ProbandTable probands;
     std::istringstream in(text);
     bool read = false;
     const int status = statusOf([&] {

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Options options;
         options.inputFileName = "in.bed";
         options.outputFileName = "out";
-        options.pseudocontrolsPerTrio = 15;
+        options.pseudocontrolsPerTrio = PseudocontrolsPerTrio::Fifteen;
         options.snpNumber1 = number1;
         options.snpNumber2 = number2;
         options.snpName1 = name1;

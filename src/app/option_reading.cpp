@@ -123,7 +123,7 @@ const std::map<std::string, OptionAction>& optionTable() {
     auto text = [](std::string Options::*field) {
         return [field](Options& o, ValueSource& source, const std::string& option) { o.*field = source.value(option); };
     };
-    auto count = [](std::uint32_t n) {
+    auto count = [](PseudocontrolsPerTrio n) {
         return [n](Options& o, ValueSource&, const std::string&) { o.pseudocontrolsPerTrio = n; };
     };
     auto info = [](bool father, bool mother) {
@@ -154,9 +154,9 @@ const std::map<std::string, OptionAction>& optionTable() {
         // The screen goes off the moment "-so" is read, not after the whole reading: the banner of a
         // later slip is then already silent (the run-control tests pin this).
         {"-so", [](Options&, ValueSource&, const std::string&) { showOnScreen() = false; }},
-        {"-pc1", count(1)},
-        {"-pc3", count(3)},
-        {"-pc15", count(15)},
+        {"-pc1", count(PseudocontrolsPerTrio::One)},
+        {"-pc3", count(PseudocontrolsPerTrio::Three)},
+        {"-pc15", count(PseudocontrolsPerTrio::Fifteen)},
         {"-cepg", [](Options& o, ValueSource&, const std::string&) { o.cepg = true; }},
         {"-xtrio", [](Options& o, ValueSource&, const std::string&) { o.allowExtraTrios = true; }},
         {"-chrx", [](Options& o, ValueSource&, const std::string&) { o.allowChromosomeX = true; }},

@@ -29,7 +29,7 @@ void checkNoOverwrite(const Options& options) {
         outputs.push_back(outputSet.familyFileName);
         outputs.push_back(outputSet.genotypeFileName);
     }
-    if (!options.infoFileName.empty()) outputs.push_back(options.infoFileName);
+    if (infoFileWanted(options)) outputs.push_back(options.infoFileName);
 
     for (const std::string& output : outputs)
         for (const std::string& input : inputs)
@@ -78,12 +78,12 @@ void echoParameters(const Options& options) {
         report("\n");
     }
     report("Number of pseudocontrols per trio: ");
-    report(options.pseudocontrolsPerTrio);
+    const std::uint32_t perTrio = numberOf(options.pseudocontrolsPerTrio);
+    report(perTrio);
     if (options.cepg) {
         // The pseudocontrols of the exchanged parents, then the total.
         const std::uint32_t total = pseudocontrolCount(options);
-        if (total != options.pseudocontrolsPerTrio)
-            report(" + " + toString(total - options.pseudocontrolsPerTrio) + " = " + toString(total) + "\n");
+        if (total != perTrio) report(" + " + toString(total - perTrio) + " = " + toString(total) + "\n");
         report("Using Conditional on Exchangeable Parental Genotypes (CEPG)\n");
     } else {
         report("\n");
@@ -104,16 +104,20 @@ void echoParameters(const Options& options) {
 
 void checkOptionCombination(const Options& options) {
     const bool interaction = interactionMode(options);
-    const char* message = nullptr;
-    if (options.pseudocontrolsPerTrio == 15 && !interaction)
-        message = "\nThe 15 pseudocontrol option is only available for 2 SNP interaction pseudocontrols!\n";
-    else if (options.pseudocontrolsPerTrio == 3 && interaction)
-        message = "\nThe 3 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
-    else if (options.pseudocontrolsPerTrio == 1 && interaction)
-        message = "\nThe 1 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n";
-    else if (!options.snpName2.empty() && options.snpNumber2 != 0)
-        message = "\nCannot set SNPs for interaction using both numbers and names!\n";
-    if (message) fail(message);
+    // Each count belongs to one kind of run: 1 and 3 to single-SNP runs, 15 to interaction runs.
+    switch (options.pseudocontrolsPerTrio) {
+    case PseudocontrolsPerTrio::One:
+        if (interaction) fail("\nThe 1 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n");
+        break;
+    case PseudocontrolsPerTrio::Three:
+        if (interaction) fail("\nThe 3 pseudocontrol option is not available for 2 SNP interaction pseudocontrols!\n");
+        break;
+    case PseudocontrolsPerTrio::Fifteen:
+        if (!interaction) fail("\nThe 15 pseudocontrol option is only available for 2 SNP interaction pseudocontrols!\n");
+        break;
+    }
+    if (!options.snpName2.empty() && options.snpNumber2 != 0)
+        fail("\nCannot set SNPs for interaction using both numbers and names!\n");
 }
 
 }  // namespace trivexa

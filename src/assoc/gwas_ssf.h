@@ -12,7 +12,7 @@ namespace trivexa::assoc {
 // that is missing is NaN (written "#NA").
 struct SsfRow {
     std::string chromosome;  // the .bim's chromosome code
-    std::uint64_t position = 0;
+    std::uint64_t position = 0;  // the .bim's base-pair position
     std::string effectAllele;  // A1
     std::string otherAllele;   // A2
     double beta = 0;

@@ -23,8 +23,10 @@ namespace trivexa {
 //   1 1               3      homozygous allele 2 (.bim col 6)  (true,  true)
 //
 // `first` is the low bit and `second` the high bit. Codes are taken apart and put together only by the
-// operations below and by BedWriter (generate/bed_writer.h): one code of a block (codeAt), a code as a
-// Genotype and back (genotypeFromCode, codeOf), and fields of codes. A field holds consecutive codes
+// operations below and by BedWriter (generate/bed_writer.h): the byte and place of a code's position
+// (byteOfPosition, placeInByte), one code of a block (codeAt, addCodeAt), a code as a Genotype and back
+// (genotypeFromCode, codeOf), and fields of codes. A row of the info file's codes (output/info_text.h)
+// is laid out as a block, one code per SNP, and uses the same operations. A field holds consecutive codes
 // in the order of a block, code k (from 0) in bits 2k and 2k + 1, which is what the bytes of a block
 // are when read as one little-endian number; the per-SNP tables and the kernel work on such fields
 // (codesIn, placeCodes, codeFieldAt, storeCodeField).
@@ -40,9 +42,17 @@ inline constexpr std::uint64_t codesIn(std::uint64_t field, unsigned first, unsi
 // A code, or a field of codes, placed from code `at` of a field on.
 inline constexpr std::uint64_t placeCodes(std::uint64_t codes, unsigned at) { return codes << (2 * at); }
 
+// The byte of a block that holds the code at `position` (from 0), and the code's place in that byte.
+inline constexpr std::uint64_t byteOfPosition(std::uint64_t position) { return position >> 2; }
+inline constexpr unsigned placeInByte(std::uint64_t position) { return unsigned(position & 3u); }
+
 // The 2-bit code of individual `position` of a block.
 inline constexpr unsigned codeAt(const unsigned char* block, std::uint32_t position) {
-    return unsigned(codesIn(block[position >> 2], position & 3u, 1));
+    return unsigned(codesIn(block[byteOfPosition(position)], placeInByte(position), 1));
+}
+// Puts `code` at `position` of a block whose bits there are still 0.
+inline void addCodeAt(unsigned char* block, std::uint64_t position, unsigned code) {
+    block[byteOfPosition(position)] |= static_cast<unsigned char>(placeCodes(code, placeInByte(position)));
 }
 
 static_assert(std::endian::native == std::endian::little, "code fields are the bytes of a block read little-endian");
@@ -51,8 +61,8 @@ static_assert(std::endian::native == std::endian::little, "code fields are the b
 // the byte of `position`, so a block needs 7 readable bytes after its end.
 inline std::uint64_t codeFieldAt(const unsigned char* block, std::uint64_t position) {
     std::uint64_t bytes;
-    std::memcpy(&bytes, block + (position >> 2), sizeof bytes);
-    return bytes >> (2 * (position & 3u));
+    std::memcpy(&bytes, block + byteOfPosition(position), sizeof bytes);
+    return bytes >> (2 * placeInByte(position));
 }
 
 // Stores the first `bytes` bytes of a field of codes that starts on a fresh byte of a block.

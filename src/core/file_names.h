@@ -7,7 +7,9 @@
 
 namespace trivexa {
 
-// Every file name the tool derives from a name given on the command line lives here.
+// Every file name the tool derives from a name given on the command line lives here, except the name
+// an output is written under until the run is complete (NAME.tmp.XXXXXX), which core/output_file.cpp
+// makes with the file.
 
 // The log name for an output name: the part before the last "." of the last path component (after
 // the last "/"; the component's first character is never taken as that "."), followed by ".log";

@@ -1,9 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace trivexa {
+
+// The "-pc" choices: the pseudocontrols of a trio by the rules, before the CEPG change. A closed set:
+// every switch over it names each value and has no default, and the build warns of a switch that
+// misses one (-Wswitch-enum, an error under -Werror), so a new count builds only once every place that
+// depends on the count handles it.
+enum class PseudocontrolsPerTrio : std::uint32_t { One = 1, Three = 3, Fifteen = 15 };
+
+// The count a choice names.
+constexpr std::uint32_t numberOf(PseudocontrolsPerTrio perTrio) { return std::uint32_t(perTrio); }
+
+// After a switch that names every value of a closed set: only a value cast from outside the set gets
+// here, and it ends the process.
+[[noreturn]] inline void outsideClosedSet() { std::abort(); }
 
 // Every value that the command line or a parameter file can set, with its default. Read once at the
 // start (app/option_reading.h) and never changed afterwards.
@@ -16,7 +30,7 @@ struct Options {
     std::uint32_t snpNumber2 = 0;
     std::string snpName1;
     std::string snpName2;
-    std::uint32_t pseudocontrolsPerTrio = 1;
+    PseudocontrolsPerTrio pseudocontrolsPerTrio = PseudocontrolsPerTrio::One;
     bool cepg = false;
     bool allowExtraTrios = false;
     // "-chrx": chromosome X SNPs are taken, with their own rules, and its pseudo-autosomal region as
@@ -55,14 +69,13 @@ constexpr std::uint32_t kMostThreads = 1024;
 std::uint32_t workerThreads(const Options& options);
 
 // Number of pseudocontrols per trio after the CEPG change: 1, 3, 15 become 3, 7, 31.
-inline std::uint32_t pseudocontrolCount(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
-    if (!cepg) return pseudocontrolsPerTrio;
-    switch (pseudocontrolsPerTrio) {
-    case 1: return 3;
-    case 3: return 7;
-    case 15: return 31;
-    default: return pseudocontrolsPerTrio;
+constexpr std::uint32_t pseudocontrolCount(PseudocontrolsPerTrio perTrio, bool cepg) {
+    switch (perTrio) {
+    case PseudocontrolsPerTrio::One: return cepg ? 3 : 1;
+    case PseudocontrolsPerTrio::Three: return cepg ? 7 : 3;
+    case PseudocontrolsPerTrio::Fifteen: return cepg ? 31 : 15;
     }
+    outsideClosedSet();
 }
 inline std::uint32_t pseudocontrolCount(const Options& options) {
     return pseudocontrolCount(options.pseudocontrolsPerTrio, options.cepg);

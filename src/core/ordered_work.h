@@ -15,6 +15,11 @@ namespace trivexa {
 // input can be read in order) and then makes it (`make`, on many threads at once). The consumer stops
 // the run by returning false (a failed write); an exception on any thread stops it too and is rethrown
 // by run on the calling thread after every worker has ended.
+//
+// No worker calls the error exit (`fail`, `exitWithError`, core/report.h), neither in `take` nor in
+// a maker: it ends the process through std::exit, whose destructors would run under threads that still
+// use the ring and its slots. A worker ends its part by returning false from `take` (the input ended)
+// or by throwing; the calling thread decides after run returns, and only it fails.
 struct OrderedWork {
     using Make = std::function<void(std::uint64_t item, std::size_t slot)>;
 

@@ -27,7 +27,7 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
     if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
     Place& place = places_[pedigreeNumber - 1];
     if (place.familyId.empty()) place.familyId = familyId;
-    // The record's position is the position of its code in every block of the input .bed.
+    // The record's index is the position of its code in every block of the input .bed.
     const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);
     Subject& subject = store_->push_back(Subject(subjectNumber, fatherNumber, motherNumber, sex, affected));

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,5 +195,8 @@ inline PedigreeSubjects::value_type PedigreeSubjects::const_iterator::operator*(
     Subject& subject = map_->record(*at_);
     return {subject.number, &subject};
 }
+
+// The proband table: for each pedigree number of the proband file, the subject numbers of its probands.
+using ProbandTable = std::map<std::uint32_t, std::set<std::uint32_t>>;
 
 }  // namespace trivexa

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,7 @@
 
 namespace trivexa {
 
-// The one central object of a run: the options, the input streams and every table the stages fill.
+// The one central object of a run: the options, the .bed input stream and every table the stages fill.
 // The stages run in order and each fills its own tables from the earlier ones: readInputFiles
 // (input/input_stage.h) the input tables, findTrios (pedigree/trio_finding.h) the trio list,
 // createPseudocontrols (generate/generation.h) the output files.
@@ -37,10 +35,10 @@ public:
     // warnings are printed, and the rest once the cases' individual IDs are taken; the texts stay.
     Numbering numbering;
     PedigreeMap pedigrees;
-    std::map<std::uint32_t, std::set<std::uint32_t>> probands;
+    ProbandTable probands;
 
-    // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only keeps its
-    // working values in them: the genotypes of the SNP at hand and the info file's genotype lists.
+    // Filled by stage 2: the trios with their set numbers and pseudocontrols. Stage 3 only reads them;
+    // the codes it collects for the info file are the InfoFile's own (output/info_file.h).
     TrioList trioList;
 };
 

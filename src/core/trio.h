@@ -31,7 +31,7 @@ public:
     Subject* child;             // the case, owned by the pedigree
     // The trio's pseudocontrols in the output files, named by appendPseudocontrolIdStart and their number.
     std::uint32_t pseudocontrolTotal = 0;
-    std::uint32_t setId = 0;
+    std::uint32_t setNumber = 0;
 };
 
 // Appends the start of the individual IDs of a case's pseudocontrols to `text`: "ID-pseudo-"; the k-th

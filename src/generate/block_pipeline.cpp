@@ -12,7 +12,7 @@
 namespace trivexa {
 namespace {
 // More workers than this would only wait for the writer.
-constexpr std::uint64_t kMostWorkers = 1024;
+constexpr std::uint64_t kMostWorkers = kMostThreads;
 
 struct Chunk {
     std::vector<unsigned char> input;

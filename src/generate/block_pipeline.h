@@ -6,6 +6,8 @@
 #include <ostream>
 #include <streambuf>
 
+#include "core/option_record.h"
+
 namespace trivexa {
 
 // Turns the SNP blocks of an input stream into output blocks of a fixed size on worker threads. The
@@ -23,7 +25,8 @@ struct BlockPipeline {
     // Bytes that the transform may read past the end of an input block (their contents do not
     // matter).
     std::size_t inputSlack = 0;
-    // Worker threads; 0: none, the calling thread makes each chunk itself before writing it.
+    // Worker threads; 0: none, the calling thread makes each chunk itself before writing it. At most
+    // kMostThreads (core/option_record.h) are started.
     unsigned threads = 1;
     std::size_t chunkBytes = kDefaultChunkBytes;
     // Chunks that exist at a time; 0 gives the tool's number, one per worker and two more (one being

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <ios>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -33,16 +34,17 @@ namespace trivexa {
 namespace {
 
 // The rows of a trio's pseudocontrols for the info file, from its father's, mother's and case's rows,
-// by the run's tables: the codes that the kernel writes to the .bed. At a chromosome X SNP (SNP k from 0
-// is on X when `chromosomeX` holds k + 1) the trio's table of X, chosen by its case's sex.
+// by the run's tables: the codes that the kernel writes to the .bed. At a chromosome X SNP (SNP index k
+// is on X when `chromosomeX` holds SNP number k + 1) the trio's table of X, chosen by its case's sex.
 InfoFile::PseudocontrolRows pseudocontrolRowsOf(const RuleTables& tables, const SnpRanges& chromosomeX,
                                                 std::uint32_t snps) {
     // Per byte of a row, which of its four SNPs are on X.
     std::vector<unsigned char> onX;
     if (!chromosomeX.empty()) {
         onX.assign(bedBlockSize(snps), 0);
-        for (std::uint32_t snp = 0; snp < snps; ++snp)
-            if (chromosomeX.contains(snp + 1)) onX[snp >> 2] |= static_cast<unsigned char>(1u << (snp & 3u));
+        for (std::uint32_t snpIndex = 0; snpIndex < snps; ++snpIndex)
+            if (chromosomeX.contains(snpIndex + 1))
+                onX[byteOfPosition(snpIndex)] |= static_cast<unsigned char>(1u << placeInByte(snpIndex));
     }
     return [tables, onX](const Trio& trio, const unsigned char* father, const unsigned char* mother,
                          const unsigned char* child, std::uint32_t snps, unsigned char* const* rows) {
@@ -90,7 +92,7 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
     if (collectInfo) info.beginCollection(trios, data.numberOfSnps, false);
     const SnpRanges& chromosomeX = data.chromosomeXSnps;
 
-    // A family-file subject's code sits at its record's position in every block.
+    // A family-file subject's code sits at the position of its record index in every block.
     std::vector<TrioRecords> records;
     records.reserve(trios.size());
     for (const Trio& trio : trios)
@@ -120,9 +122,10 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
     if (result.blocksWritten < data.numberOfSnps) failBedRead();
 }
 
-// Reads the block of SNP `snp` (from 1) of an input whose first block starts at `start`.
-void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t snp, std::vector<unsigned char>& block) {
-    const std::streamoff offset = start + std::streamoff(snp - 1) * std::streamoff(block.size());
+// Reads the block of SNP number `snpNumber` of an input whose first block starts at `start`.
+void readBlockAt(std::streambuf& bedInput, std::streamoff start, std::uint32_t snpNumber,
+                 std::vector<unsigned char>& block) {
+    const std::streamoff offset = start + std::streamoff(snpNumber - 1) * std::streamoff(block.size());
     if (bedInput.pubseekpos(offset, std::ios::in) != std::streampos(offset) ||
         bedInput.sgetn(reinterpret_cast<char*>(block.data()), std::streamsize(block.size())) !=
             std::streamsize(block.size()))
@@ -266,10 +269,12 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
     const char header[3] = {char(kBedMagic0), char(kBedMagic1), char(kBedSnpMajor)};
     bedOutput.write(header, 3);
     const bool interaction = interactionMode(data.options);
-    // A single-SNP run's tables, for the .bed and the info file's pseudocontrols alike.
-    const RuleTables tables(data.options.pseudocontrolsPerTrio, data.options.cepg);
+    // A single-SNP run's tables, for the .bed and the info file's pseudocontrols alike; an interaction
+    // run has its own rule and none.
+    std::optional<RuleTables> tables;
+    if (!interaction) tables.emplace(data.options.pseudocontrolsPerTrio, data.options.cepg);
     if (interaction) interactionRun(data, bedOutput, info);
-    else singleSnpRun(data, tables, outputs.genotypes(), info, progress);
+    else singleSnpRun(data, *tables, outputs.genotypes(), info, progress);
     checkNothingAfterLastBlock(data);
     outputs.genotypes().close();
 
@@ -280,7 +285,7 @@ void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& in
         // A few workers already make the text faster than it is written; more would only hold more
         // groups of text in memory.
         writing.threads = std::min<std::uint32_t>(workerThreads(data.options), 8);
-        if (!interaction) writing.pseudocontrolRows = pseudocontrolRowsOf(tables, data.chromosomeXSnps, data.numberOfSnps);
+        if (tables) writing.pseudocontrolRows = pseudocontrolRowsOf(*tables, data.chromosomeXSnps, data.numberOfSnps);
         progress.startPhase(trios.size(), {"Info file: ", "trio", "trios"});
         writing.progress = [&progress](std::uint64_t written) { progress.update(written); };
         const bool written = info.write(outputs.info().stream(), trios, writing);

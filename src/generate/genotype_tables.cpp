@@ -7,13 +7,13 @@
 
 namespace trivexa {
 
-OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg, Inheritance rule) {
+OneSnpTable makeOneSnpTable(PseudocontrolsPerTrio perTrio, bool cepg, Inheritance rule) {
     OneSnpTable table;
     for (unsigned father = 0; father < 4; ++father)
         for (unsigned mother = 0; mother < 4; ++mother)
             for (unsigned child = 0; child < 4; ++child) {
                 const std::vector<Genotype> list =
-                    pseudoGenotypes(pseudocontrolsPerTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
+                    pseudoGenotypes(perTrio, cepg, genotypeFromCode(father), genotypeFromCode(mother),
                                     genotypeFromCode(child), rule);
                 std::uint64_t word = child;
                 for (std::size_t k = 0; k < list.size(); ++k) word |= placeCodes(codeOf(list[k]), unsigned(k + 1));
@@ -23,10 +23,10 @@ OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg, Inhe
     return table;
 }
 
-RuleTables::RuleTables(std::uint32_t pseudocontrolsPerTrio, bool cepg) {
+RuleTables::RuleTables(PseudocontrolsPerTrio perTrio, bool cepg) : perTrio(perTrio), cepg(cepg) {
     for (const Inheritance rule :
          {Inheritance::Autosomal, Inheritance::XSon, Inheritance::XDaughter, Inheritance::XUnknownSex})
-        tables[std::size_t(rule)] = makeOneSnpTable(pseudocontrolsPerTrio, cepg, rule);
+        tables[std::size_t(rule)] = makeOneSnpTable(perTrio, cepg, rule);
 }
 
 namespace {
@@ -64,6 +64,24 @@ inline unsigned tripleAt(const unsigned char* block, const std::uint32_t* positi
 inline bool inFileOrder(const TrioRecords& trio) {
     return trio.mother == trio.father + 1 && trio.child == trio.father + 2;
 }
+
+// The word of a pair of trios of `kCodes` codes each, which the two trios fill whole. Only 2, 4 and 8
+// codes have one: a count whose trios need another layout (three codes fill bytes only four trios at
+// a time) does not build.
+template <unsigned kCodes>
+struct PairWordOf;
+template <>
+struct PairWordOf<2> {
+    using Type = std::uint8_t;
+};
+template <>
+struct PairWordOf<4> {
+    using Type = std::uint16_t;
+};
+template <>
+struct PairWordOf<8> {
+    using Type = std::uint32_t;
+};
 }  // namespace
 
 void spreadCodes(const unsigned char* block, std::size_t blockSize, unsigned char* codes) {
@@ -158,7 +176,7 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
         const std::uint32_t positions[3] = {last_.father, last_.mother, last_.child};
         const OneSnpTable& table = tables_[kChromosomeX ? last_.xRule : Inheritance::Autosomal];
         storeCodeField(out + (trios_ / 2) * sizeof(Word), table.words[tripleAt(block, positions)],
-                       (table.codesPerTrio + 3) / 4);
+                       bedBlockSize(table.codesPerTrio));
     }
 }
 
@@ -169,12 +187,30 @@ void OneSnpKernel::runWords(const unsigned char* block, unsigned char* out, unsi
     else runWords<Word, false>(block, out, scratch);
 }
 
+template <PseudocontrolsPerTrio kPerTrio, bool kCepg>
+void OneSnpKernel::runCount(const unsigned char* block, unsigned char* out, unsigned char* scratch,
+                            bool chromosomeX) const {
+    constexpr unsigned kCodes = codesPerTrio(kPerTrio, kCepg);
+    using Word = typename PairWordOf<kCodes>::Type;
+    // Four codes to a byte: the codes of two trios fill the pair word, and a table word holds a trio's.
+    static_assert(2 * kCodes == 4 * sizeof(Word));
+    static_assert(kCodes <= 4 * sizeof(OneSnpTable{}.words[0]));
+    runWords<Word>(block, out, scratch, chromosomeX);
+}
+
 void OneSnpKernel::run(const unsigned char* block, unsigned char* out, unsigned char* scratch, bool chromosomeX) const {
-    switch (tables_.codesPerTrio()) {
-    case 2: runWords<std::uint8_t>(block, out, scratch, chromosomeX); break;
-    case 4: runWords<std::uint16_t>(block, out, scratch, chromosomeX); break;
-    case 8: runWords<std::uint32_t>(block, out, scratch, chromosomeX); break;
+    const bool cepg = tables_.cepg;
+    switch (tables_.perTrio) {
+    case PseudocontrolsPerTrio::One:
+        return cepg ? runCount<PseudocontrolsPerTrio::One, true>(block, out, scratch, chromosomeX)
+                    : runCount<PseudocontrolsPerTrio::One, false>(block, out, scratch, chromosomeX);
+    case PseudocontrolsPerTrio::Three:
+        return cepg ? runCount<PseudocontrolsPerTrio::Three, true>(block, out, scratch, chromosomeX)
+                    : runCount<PseudocontrolsPerTrio::Three, false>(block, out, scratch, chromosomeX);
+    case PseudocontrolsPerTrio::Fifteen:
+        break;  // an interaction count: no rule tables are made for it (pseudoGenotypes refuses it)
     }
+    outsideClosedSet();
 }
 
 }  // namespace trivexa

@@ -31,16 +31,24 @@ struct OneSnpTable {
     unsigned codesPerTrio = 0;
 };
 
-// The table of one rule for a run's pseudocontrol count (1 or 3) and CEPG choice.
-OneSnpTable makeOneSnpTable(std::uint32_t pseudocontrolsPerTrio, bool cepg, Inheritance rule = Inheritance::Autosomal);
+// The output codes of one trio in a single-SNP run: its case's, then its pseudocontrols'.
+constexpr unsigned codesPerTrio(PseudocontrolsPerTrio perTrio, bool cepg) {
+    return 1 + unsigned(pseudocontrolCount(perTrio, cepg));
+}
 
-// The tables of a run, one per rule.
+// The table of one rule for a single-SNP run's pseudocontrol count (1 or 3) and CEPG choice.
+OneSnpTable makeOneSnpTable(PseudocontrolsPerTrio perTrio, bool cepg, Inheritance rule = Inheritance::Autosomal);
+
+// The tables of a single-SNP run, one per rule.
 struct RuleTables {
-    RuleTables(std::uint32_t pseudocontrolsPerTrio, bool cepg);
+    RuleTables(PseudocontrolsPerTrio perTrio, bool cepg);
     const OneSnpTable& operator[](Inheritance rule) const { return tables[std::size_t(rule)]; }
     unsigned codesPerTrio() const { return tables[0].codesPerTrio; }
 
     std::array<OneSnpTable, 4> tables;  // in the order of Inheritance
+    // The run's count and CEPG choice, which choose the kernel's word.
+    PseudocontrolsPerTrio perTrio;
+    bool cepg;
 };
 
 // A trio as the kernel sees it: the positions of its father, mother and case in the input blocks, and
@@ -54,7 +62,7 @@ struct TrioRecords {
 
 // Bytes of the output block of `trios` trios.
 inline std::size_t outputBlockSize(const OneSnpTable& table, std::size_t trios) {
-    return (trios * table.codesPerTrio + 3) / 4;
+    return bedBlockSize(trios * table.codesPerTrio);
 }
 
 // Spreads the codes of an input block of `blockSize` bytes over one byte per individual: `codes` gets
@@ -101,6 +109,9 @@ private:
         std::uint32_t positions[6];
     };
 
+    // The kernel of a run with `kPerTrio` and `kCepg`, by the word that a pair of its trios fills.
+    template <PseudocontrolsPerTrio kPerTrio, bool kCepg>
+    void runCount(const unsigned char* block, unsigned char* out, unsigned char* scratch, bool chromosomeX) const;
     template <class Word, bool kChromosomeX>
     void runWords(const unsigned char* block, unsigned char* out, unsigned char* scratch) const;
     template <class Word>

@@ -1,6 +1,7 @@
 #include "generate/one_snp_rules.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace trivexa {
 
@@ -81,12 +82,20 @@ std::vector<Genotype> pseudoGenotypes3Cepg(Genotype father, Genotype mother, Gen
     return list;
 }
 
-std::vector<Genotype> pseudoGenotypes(std::uint32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
+std::vector<Genotype> pseudoGenotypes(PseudocontrolsPerTrio perTrio, bool cepg, Genotype father, Genotype mother,
                                       Genotype child, Inheritance rule) {
-    if (pseudocontrolsPerTrio == 1)
+    switch (perTrio) {
+    case PseudocontrolsPerTrio::One:
         return cepg ? pseudoGenotypes1Cepg(father, mother, child, rule)
                     : std::vector<Genotype>{untransmittedGenotype(father, mother, child, rule)};
-    return cepg ? pseudoGenotypes3Cepg(father, mother, child, rule) : pseudoGenotypes3(father, mother, child, rule);
+    case PseudocontrolsPerTrio::Three:
+        return cepg ? pseudoGenotypes3Cepg(father, mother, child, rule) : pseudoGenotypes3(father, mother, child, rule);
+    case PseudocontrolsPerTrio::Fifteen:
+        // The interaction rule's count (generate/two_snp_rules.h); the option check refuses it for a
+        // single-SNP run before any table is built.
+        throw std::invalid_argument("no single-SNP rule for 15 pseudocontrols per trio");
+    }
+    outsideClosedSet();
 }
 
 }  // namespace trivexa

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/genotype.h"
+#include "core/option_record.h"
 
 namespace trivexa {
 
@@ -52,9 +53,9 @@ std::vector<Genotype> pseudoGenotypes1Cepg(Genotype father, Genotype mother, Gen
 std::vector<Genotype> pseudoGenotypes3Cepg(Genotype father, Genotype mother, Genotype child,
                                            Inheritance rule = Inheritance::Autosomal);
 
-// The genotype list of one trio for a run's pseudocontrol count and CEPG choice, one genotype per
-// pseudocontrol.
-std::vector<Genotype> pseudoGenotypes(std::uint32_t pseudocontrolsPerTrio, bool cepg, Genotype father, Genotype mother,
+// The genotype list of one trio for a single-SNP run's pseudocontrol count (1 or 3) and CEPG choice,
+// one genotype per pseudocontrol; std::invalid_argument for the interaction count, 15.
+std::vector<Genotype> pseudoGenotypes(PseudocontrolsPerTrio perTrio, bool cepg, Genotype father, Genotype mother,
                                       Genotype child, Inheritance rule = Inheritance::Autosomal);
 
 }  // namespace trivexa

@@ -6,17 +6,10 @@
 #include "core/pedigree_data.h"
 #include "core/report.h"
 #include "input/input_rules.h"
+#include "input/proband_file.h"
 #include "input/input_stage.h"
 
 namespace trivexa {
-
-std::int32_t sexCode(std::string_view sex) {
-    if (sex == "1") return 1;
-    if (sex == "2") return 2;
-    return 0;
-}
-
-bool isAffectedCode(std::string_view phenotype) { return phenotype == "2"; }
 
 void SubjectCounts::add(std::int32_t sex, bool isAffected) {
     ++subjects;

@@ -1,13 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
-
-#include "core/numbering.h"
 
 namespace trivexa {
 
@@ -28,13 +23,5 @@ std::int32_t sexCode(std::string_view sex);
 
 // The family file's phenotype field: affected exactly when it is "2".
 bool isAffectedCode(std::string_view phenotype);
-
-// Reads the proband file named `probandFileName` with readProbands; an unreadable file ends the run.
-void readProbandFile(const std::string& probandFileName, Numbering& numbering,
-                     std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
-// Every record of two fields (family ID, individual ID) numbers the family and the subject key, and
-// adds the subject number to its family's set in `probands`; an incomplete last record is dropped.
-// False when the file cannot be read to its end (a read error or a NUL byte).
-bool readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
 
 }  // namespace trivexa

@@ -4,18 +4,18 @@
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 
 namespace trivexa {
 
 void readProbandFile(const std::string& probandFileName, Numbering& numbering,
-                     std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
+                     ProbandTable& probands) {
     std::ifstream in;
     if (!openInputFile(in, probandFileName) || !isReadableText(in) || !readProbands(in, numbering, probands))
         fail("Proband file " + probandFileName + " not found!\n");
 }
 
-bool readProbands(std::istream& in, Numbering& numbering, std::map<std::uint32_t, std::set<std::uint32_t>>& probands) {
+bool readProbands(std::istream& in, Numbering& numbering, ProbandTable& probands) {
     FieldReader reader(in);
     std::string familyId;
     std::string individualId;

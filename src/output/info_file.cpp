@@ -52,7 +52,7 @@ void InfoFile::beginCollection(const Trios& trios, std::uint32_t snps, bool keep
 }
 
 void InfoFile::collectMembers(const unsigned char* blocks, std::size_t count, std::size_t blockSize,
-                              std::uint32_t firstSnp) {
+                              std::uint32_t firstSnpIndex) {
     const std::size_t trios = memberPositions_.size() / 3;
     // Trio by trio, so that each trio's rows are written in one stretch, and four SNPs to a byte.
     for (std::size_t t = 0; t < trios; ++t)
@@ -60,14 +60,15 @@ void InfoFile::collectMembers(const unsigned char* blocks, std::size_t count, st
             const std::uint32_t position = memberPositions_[3 * t + member];
             const auto code = [&](std::size_t b) { return codeAt(blocks + b * blockSize, position); };
             std::size_t b = 0;
-            std::uint32_t snp = firstSnp;
+            std::uint32_t snpIndex = firstSnpIndex;
             // A byte that an earlier chunk began is completed code by code.
-            for (; b < count && (snp & 3u) != 0; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
+            for (; b < count && placeInByte(snpIndex) != 0; ++b, ++snpIndex)
+                codes_.set(t, kFather + member, snpIndex, code(b));
             unsigned char* row = codes_.row(t, kFather + member);
-            for (; b + 4 <= count; b += 4, snp += 4)
-                row[snp >> 2] = static_cast<unsigned char>(code(b) | placeCodes(code(b + 1), 1) |
-                                                           placeCodes(code(b + 2), 2) | placeCodes(code(b + 3), 3));
-            for (; b < count; ++b, ++snp) codes_.set(t, kFather + member, snp, code(b));
+            for (; b + 4 <= count; b += 4, snpIndex += 4)
+                row[byteOfPosition(snpIndex)] = static_cast<unsigned char>(
+                    code(b) | placeCodes(code(b + 1), 1) | placeCodes(code(b + 2), 2) | placeCodes(code(b + 3), 3));
+            for (; b < count; ++b, ++snpIndex) codes_.set(t, kFather + member, snpIndex, code(b));
         }
 }
 
@@ -76,10 +77,10 @@ void InfoFile::linesOf(std::size_t t, const Trio& source, const Writing& writing
     const std::size_t pseudocontrols = source.pseudocontrolTotal;
     lines.familyId = source.familyId;
     lines.caseId = source.childId;
-    lines.setId = source.setId;
+    lines.setNumber = source.setNumber;
     // Under CEPG the pseudocontrols after the first group stand for the exchanged parents.
     lines.firstExchanged =
-        options_.cepg ? std::min<std::size_t>(options_.pseudocontrolsPerTrio, pseudocontrols) : pseudocontrols;
+        options_.cepg ? std::min<std::size_t>(numberOf(options_.pseudocontrolsPerTrio), pseudocontrols) : pseudocontrols;
     lines.pseudocontrols.assign(pseudocontrols, nullptr);
     if (!collects()) return;
     lines.father = codes_.row(t, kFather);
@@ -90,11 +91,7 @@ void InfoFile::linesOf(std::size_t t, const Trio& source, const Writing& writing
             lines.pseudocontrols[k] = codes_.row(t, kFirstPseudocontrol + unsigned(k));
         return;
     }
-    if (writing.pseudocontrolRows) {
-        writing.pseudocontrolRows(source, lines.father, lines.mother, lines.child, snps_, madeRows);
-    } else {
-        for (std::size_t k = 0; k < pseudocontrols; ++k) std::fill_n(madeRows[k], bedBlockSize(snps_), kMissingCodes);
-    }
+    writing.pseudocontrolRows(source, lines.father, lines.mother, lines.child, snps_, madeRows);
     for (std::size_t k = 0; k < pseudocontrols; ++k) lines.pseudocontrols[k] = madeRows[k];
 }
 

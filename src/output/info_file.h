@@ -49,10 +49,13 @@ public:
     // `keepPseudocontrols`.
     void beginCollection(const Trios& trios, std::uint32_t snps, bool keepPseudocontrols);
     // Collects the father's, mother's and case's codes of `count` consecutive input blocks of
-    // `blockSize` bytes, the first of them SNP `firstSnp` (from 0).
-    void collectMembers(const unsigned char* blocks, std::size_t count, std::size_t blockSize, std::uint32_t firstSnp);
-    // Collects one code of a row.
-    void collect(std::size_t trio, unsigned row, std::uint32_t snp, unsigned code) { codes_.set(trio, row, snp, code); }
+    // `blockSize` bytes, the first of them SNP index `firstSnpIndex`.
+    void collectMembers(const unsigned char* blocks, std::size_t count, std::size_t blockSize,
+                        std::uint32_t firstSnpIndex);
+    // Collects one code of a row, at SNP index `snpIndex`.
+    void collect(std::size_t trio, unsigned row, std::uint32_t snpIndex, unsigned code) {
+        codes_.set(trio, row, snpIndex, code);
+    }
 
     // Makes the rows of a trio's pseudocontrols, one row pointer per pseudocontrol, from its father's,
     // mother's and case's rows of `snps` SNPs. Called on worker threads: it must only read shared state.
@@ -61,7 +64,8 @@ public:
                            const unsigned char* child, std::uint32_t snps, unsigned char* const* pseudocontrols)>;
     struct Writing {
         unsigned threads = 1;
-        // For pseudocontrols whose rows are not kept.
+        // Makes the rows of pseudocontrols that are not kept; needed when they are collected but not kept
+        // (a single-SNP run).
         PseudocontrolRows pseudocontrolRows;
         // Called after each group of trios is written, with the trios written so far.
         std::function<void(std::uint64_t trios)> progress;

@@ -68,9 +68,9 @@ void InfoLineWriter::append(TextBuffer& out, const TrioLines& trio) {
     if (motherShown) rowText(texts_, trio.mother, motherText_);
 
     // Room for the longest the lines can be.
-    const std::string setId = toString(trio.setId);
+    const std::string setNumber = toString(trio.setNumber);
     std::string suffix(1, ' ');
-    suffix.append(trio.caseId).append(1, ' ').append(setId);
+    suffix.append(trio.caseId).append(1, ' ').append(setNumber);
     std::string pseudocontrolIdStart;
     appendPseudocontrolIdStart(pseudocontrolIdStart, trio.caseId);
     const std::size_t lines = 1 + trio.pseudocontrols.size();

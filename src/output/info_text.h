@@ -21,7 +21,7 @@ namespace trivexa {
 // " 0 0" for the missing code.
 class GenotypeTexts {
 public:
-    // The texts of `snps` SNPs; SNP s (from 0) is named with entry s of `alleleNames`, and a SNP without
+    // The texts of `snps` SNPs; SNP index s is named with entry s of `alleleNames`, and a SNP without
     // an entry with "NoData " and "NoData".
     GenotypeTexts(const std::vector<AlleleNamePair>& alleleNames, std::uint32_t snps);
 
@@ -31,9 +31,9 @@ public:
     // Bytes that append() may write past the end of its text (their contents do not matter).
     static constexpr std::size_t kSlack = 8;
 
-    // Writes the text of `code` at SNP `snp` at `out` and gives the end of it.
-    char* append(char* out, std::uint32_t snp, unsigned code) const {
-        const std::size_t at = std::size_t(snp) * 4 + code;
+    // Writes the text of `code` at SNP index `snpIndex` at `out` and gives the end of it.
+    char* append(char* out, std::uint32_t snpIndex, unsigned code) const {
+        const std::size_t at = std::size_t(snpIndex) * 4 + code;
         if (!words_.empty()) {
             std::memcpy(out, &words_[at], 8);
         } else {
@@ -59,8 +59,9 @@ private:
 };
 
 // The 2-bit codes that an info file needs, SNP by SNP: for each trio a fixed number of rows (one per
-// individual kept), each row the codes of every SNP packed as in a .bed block (SNP s in bits 2(s mod 4)
-// of byte s / 4). A trio's rows lie together, so writing its lines reads one piece of memory.
+// individual kept), each row the codes of every SNP packed as in a .bed block (SNP index s at position
+// s: bits 2(s mod 4) of byte s / 4). A trio's rows lie together, so writing its lines reads one piece
+// of memory.
 class InfoCodes {
 public:
     InfoCodes() = default;
@@ -68,15 +69,14 @@ public:
         : rowsPerTrio_(rowsPerTrio), rowBytes_(bedBlockSize(snps)),
           codes_(trios * rowsPerTrio * rowBytes_, 0) {}
 
-    // Puts `code` at SNP `snp` of a row; each place is set once.
-    void set(std::size_t trio, unsigned row, std::uint32_t snp, unsigned code) {
-        this->row(trio, row)[snp >> 2] |= static_cast<unsigned char>(placeCodes(code, snp & 3u));
+    // Puts `code` at SNP index `snpIndex` of a row; each place is set once.
+    void set(std::size_t trio, unsigned row, std::uint32_t snpIndex, unsigned code) {
+        addCodeAt(this->row(trio, row), snpIndex, code);
     }
     const unsigned char* row(std::size_t trio, unsigned row) const {
         return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_;
     }
     unsigned char* row(std::size_t trio, unsigned row) { return codes_.data() + (trio * rowsPerTrio_ + row) * rowBytes_; }
-    std::size_t bytes() const { return codes_.size(); }
 
 private:
     unsigned rowsPerTrio_ = 0;
@@ -88,7 +88,7 @@ private:
 struct TrioLines {
     std::string_view familyId;
     std::string_view caseId;
-    std::uint32_t setId = 0;
+    std::uint32_t setNumber = 0;
     const unsigned char* father = nullptr;
     const unsigned char* mother = nullptr;
     const unsigned char* child = nullptr;

@@ -9,7 +9,7 @@
 namespace trivexa {
 
 ProbandLookup::ProbandLookup(const PedigreeMap& pedigrees, const Numbering& numbering,
-                             const std::map<std::uint32_t, std::set<std::uint32_t>>& probands)
+                             const ProbandTable& probands)
     : numbering_(numbering) {
     // A mark per subject number tells the probands' numbers in the walk.
     std::vector<bool> isProband(numbering.subjectCount() + 1, false);

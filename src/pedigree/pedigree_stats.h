@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,7 +18,7 @@ namespace trivexa {
 class ProbandLookup {
 public:
     ProbandLookup(const PedigreeMap& pedigrees, const Numbering& numbering,
-                  const std::map<std::uint32_t, std::set<std::uint32_t>>& probands);
+                  const ProbandTable& probands);
 
     // The subject with this proband number in the first pedigree that holds it; nullptr when none does.
     const Subject* subject(std::uint32_t subjectNumber) const;

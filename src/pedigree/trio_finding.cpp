@@ -78,7 +78,7 @@ void findTrios(PedigreeData& data) {
     const std::uint32_t pseudocontrols = pseudocontrolCount(data.options);
     const auto keep = [&](Trio&& trio) {
         trio.childId = caseIds[trios.size()];
-        trio.setId = std::uint32_t(trios.size() + 1);
+        trio.setNumber = std::uint32_t(trios.size() + 1);
         addPseudocontrols(trio, pseudocontrols);
         trios.push_back(std::move(trio));
     };

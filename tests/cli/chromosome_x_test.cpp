@@ -13,6 +13,7 @@
 #include "support/genotype_text.h"
 #include "support/reference_rules.h"
 #include "support/report_text.h"
+#include "support/run_options.h"
 
 // Chromosome X with "-chrx", end to end: the chromosome codes taken and refused, the echo and the
 // count lines, the pseudocontrols of sons, daughters and cases of unknown sex at X SNPs (single-SNP
@@ -138,7 +139,7 @@ XFileSet xFileSet(std::mt19937& random, std::size_t families, std::size_t snps) 
 
 // The output .bed by the reference rules: at an X SNP the independent rule of X, elsewhere the
 // autosomal rule.
-std::string referenceBed(const XFileSet& set, const std::vector<bool>& onX, std::uint32_t perTrio, bool cepg) {
+std::string referenceBed(const XFileSet& set, const std::vector<bool>& onX, PseudocontrolsPerTrio perTrio, bool cepg) {
     std::ostringstream out;
     out << std::string("\x6c\x1b\x01", 3);
     BedWriter writer(out);
@@ -190,10 +191,12 @@ TEST(ChromosomeX, SingleSnpRunsEqualTheReferenceRulesAtEveryThreadCount) {
     writeFileSet(dir.path(), "in", {set.fam, bim, set.genotypes});
     const struct {
         std::vector<std::string> options;
-        std::uint32_t perTrio;
+        PseudocontrolsPerTrio perTrio;
         bool cepg;
-    } variants[] = {
-        {{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false}, {{"-pc3", "-cepg"}, 3, true}};
+    } variants[] = {{{"-pc1"}, kPc1, false},
+                    {{"-pc1", "-cepg"}, kPc1, true},
+                    {{"-pc3"}, kPc3, false},
+                    {{"-pc3", "-cepg"}, kPc3, true}};
     for (const auto& variant : variants) {
         const std::string expected = referenceBed(set, onX, variant.perTrio, variant.cepg);
         for (const std::string threads : {"1", "3", "8"}) {

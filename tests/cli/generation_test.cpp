@@ -16,6 +16,7 @@
 #include "support/fixture.h"
 #include "support/reference_rules.h"
 #include "support/report_text.h"
+#include "support/run_options.h"
 
 using namespace trivexa;
 
@@ -310,7 +311,7 @@ RandomFileSet randomFileSet(std::mt19937& random, std::size_t families, std::siz
 
 // The output .bed by the reference rule: for each SNP and each case of the output .fam (in its order),
 // the reference codes of the last records of the case's and its parents' keys.
-std::string referenceBed(const RandomFileSet& set, const std::string& outFam, std::int32_t pseudocontrolsPerTrio,
+std::string referenceBed(const RandomFileSet& set, const std::string& outFam, PseudocontrolsPerTrio pseudocontrolsPerTrio,
                          bool cepg, std::size_t snps) {
     std::map<std::string, std::size_t> lastRecord;
     for (std::size_t r = 0; r < set.records.size(); ++r) lastRecord[set.records[r][0] + "-" + set.records[r][1]] = r;
@@ -354,11 +355,13 @@ TEST(GenerationCrossCheck, FastDriverEqualsTheReferenceRuleOnRandomFileSets) {
     const RandomFileSet set = randomFileSet(random, 7, snps);
     struct Variant {
         std::vector<std::string> options;
-        std::int32_t pseudocontrolsPerTrio;
+        PseudocontrolsPerTrio pseudocontrolsPerTrio;
         bool cepg;
     };
-    const Variant variants[] = {
-        {{"-pc1"}, 1, false}, {{"-pc1", "-cepg"}, 1, true}, {{"-pc3"}, 3, false}, {{"-pc3", "-cepg"}, 3, true}};
+    const Variant variants[] = {{{"-pc1"}, kPc1, false},
+                                {{"-pc1", "-cepg"}, kPc1, true},
+                                {{"-pc3"}, kPc3, false},
+                                {{"-pc3", "-cepg"}, kPc3, true}};
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.options.back());
         TempDir dir;
@@ -385,4 +388,75 @@ TEST(GenerationCrossCheck, FastDriverEqualsTheReferenceRuleOnRandomFileSets) {
         EXPECT_FALSE(dir.exists("out.cut.bed"));
         EXPECT_EQ(temporaryFilesIn(dir.path()), std::vector<std::string>{});
     }
+}
+
+// An interaction run reads a regular file by seeking to its two blocks, and an input that cannot seek
+// (a pipe) by walking every block. Both must give the same outputs, whichever SNP comes first on the
+// command line, with one SNP chosen twice and with the last SNP of the file.
+TEST(GenerationPipeInput, AnInteractionRunThroughAPipeEqualsTheRunOnTheFile) {
+    std::mt19937 random(29);
+    const std::size_t snps = 9;
+    const RandomFileSet set = randomFileSet(random, 6, snps);
+    const std::vector<std::vector<std::string>> choices = {{"2", "7"}, {"7", "2"}, {"4", "4"}, {"9", "1"}};
+    for (const std::vector<std::string>& snpNumbers : choices) {
+        for (const bool cepg : {false, true}) {
+            SCOPED_TRACE("-snpnos " + snpNumbers[0] + " " + snpNumbers[1] + (cepg ? " -cepg" : ""));
+            std::vector<std::string> args = {"-pc15", "-snpnos", snpNumbers[0], snpNumbers[1], "-so", "-xtrio"};
+            if (cepg) args.push_back("-cepg");
+            TempDir dir;
+            writeFileSet(dir.path(), "in", {set.fam, "", set.genotypes});
+            const RunResult fileRun = runTrivexa(
+                dir.path(), withArgs({"-i", "in.bed", "-o", "file", "-info-fama", "file.info"}, args));
+            ASSERT_EQ(fileRun.status, 0) << fileRun.err;
+            const std::string input = dir.read("in.bed");
+            std::filesystem::remove(dir / "in.bed");
+            PipeFeeder feeder(dir / "in.bed", input);
+            const RunResult pipeRun = runTrivexa(
+                dir.path(), withArgs({"-i", "in.bed", "-o", "pipe", "-info-fama", "pipe.info"}, args));
+            ASSERT_EQ(pipeRun.status, 0) << pipeRun.err;
+            EXPECT_EQ(feeder.finish(), input.size());
+            // The two output blocks follow the header; they hold codes other than missing.
+            const std::string bed = dir.read("file.bed");
+            ASSERT_GT(bed.size(), 3u);
+            EXPECT_NE(bed.substr(3).find_first_not_of(char(kMissingCodes)), std::string::npos);
+            EXPECT_TRUE(dir.read("pipe.bed") == bed) << "the .bed through a pipe differs from the file's";
+            EXPECT_EQ(dir.read("pipe.fam"), dir.read("file.fam"));
+            EXPECT_EQ(dir.read("pipe.info"), dir.read("file.info"));
+        }
+    }
+}
+
+// The output .fam is written a megabyte at a time. Past that, every trio still has one record for its
+// case and one per pseudocontrol, and the .bed's blocks are as wide as the .fam is long. The trios'
+// records are all of one length, and there are just enough of them to pass the megabyte, so that a
+// buffer that is not emptied after its write repeats itself only a few times.
+TEST(GenerationLayout, AFamilyFileOfMoreThanAMegabyteHasOneRecordPerIndividual) {
+    constexpr std::size_t kSnps = 3;
+    constexpr std::size_t kPseudocontrols = 3;
+    const auto fileSet = [](std::size_t trios) {
+        FileSetText files;
+        for (std::size_t t = 0; t < trios; ++t) {
+            const std::string fid = std::to_string(1000000 + t);  // seven digits each
+            files.fam += fid + " D 0 0 1 1\n" + fid + " M 0 0 2 1\n" + fid + " C D M " + (t % 2 ? "1" : "2") + " 2\n";
+        }
+        // Father, mother and case: a trio that passes the check.
+        files.genotypes.assign(kSnps, std::string());
+        for (std::string& block : files.genotypes)
+            for (std::size_t t = 0; t < trios; ++t) block += "023";
+        return files;
+    };
+    TempDir dir;
+    writeFileSet(dir.path(), "one", fileSet(1));
+    ASSERT_EQ(runTrivexa(dir.path(), {"-i", "one.bed", "-o", "small", "-so", "-pc3"}).status, 0);
+    const std::size_t trioBytes = dir.read("small.fam").size();
+    const std::size_t trios = (std::size_t(1) << 20) / trioBytes + 3;
+
+    writeFileSet(dir.path(), "in", fileSet(trios));
+    const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-so", "-pc3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string outFam = dir.read("out.fam");
+    EXPECT_GT(outFam.size(), std::size_t(1) << 20);
+    const std::size_t records = std::size_t(std::count(outFam.begin(), outFam.end(), '\n'));
+    EXPECT_EQ(records, trios * (1 + kPseudocontrols));
+    EXPECT_EQ(dir.read("out.bed").size(), 3 + kSnps * bedBlockSize(records));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "core/genotype.h"
@@ -11,10 +12,10 @@ namespace trivexa {
 
 // The slow reference of a single-SNP run's output for one trio at one SNP: the case's code, then its
 // pseudocontrols' codes from the genotype rules, appended through the bit writer.
-inline void appendReferenceCodes(BedWriter& out, std::uint32_t pseudocontrolsPerTrio, bool cepg, Genotype father,
+inline void appendReferenceCodes(BedWriter& out, PseudocontrolsPerTrio perTrio, bool cepg, Genotype father,
                                  Genotype mother, Genotype child, Inheritance rule = Inheritance::Autosomal) {
     out.append(child);
-    for (const Genotype genotype : pseudoGenotypes(pseudocontrolsPerTrio, cepg, father, mother, child, rule))
+    for (const Genotype genotype : pseudoGenotypes(perTrio, cepg, father, mother, child, rule))
         out.append(genotype);
 }
 
@@ -29,9 +30,14 @@ namespace trivexa {
 // four (paternal choice, maternal choice) transmissions in the order (1, 1), (1, 2), (2, 1), (2, 2) less
 // the first that gives the case; for -pc1 what the parents' X alleles leave when the case's are taken
 // away. `sex` is the case's sex code; unknown sex, or a trio that cannot be, gives missing genotypes.
-inline std::vector<Genotype> referenceXPseudocontrols(std::uint32_t pseudocontrolsPerTrio, bool cepg, std::int32_t sex,
+inline std::vector<Genotype> referenceXPseudocontrols(PseudocontrolsPerTrio perTrio, bool cepg, std::int32_t sex,
                                                       Genotype father, Genotype mother, Genotype child) {
-    const std::size_t count = pseudocontrolsPerTrio == 1 ? (cepg ? 3 : 1) : (cepg ? 7 : 3);
+    std::size_t count = 0;
+    switch (perTrio) {
+    case PseudocontrolsPerTrio::One: count = cepg ? 3 : 1; break;
+    case PseudocontrolsPerTrio::Three: count = cepg ? 7 : 3; break;
+    case PseudocontrolsPerTrio::Fifteen: throw std::invalid_argument("15 pseudocontrols are an interaction count");
+    }
     const std::vector<Genotype> missing(count, kMissingGenotype);
     const auto maleAllele = [](Genotype g, bool& allele) {
         allele = g.second;
@@ -68,7 +74,7 @@ inline std::vector<Genotype> referenceXPseudocontrols(std::uint32_t pseudocontro
         if (!skipped && t == child) skipped = true;
         else others.push_back(t);
     }
-    if (pseudocontrolsPerTrio == 1)
+    if (perTrio == PseudocontrolsPerTrio::One)
         return cepg ? std::vector<Genotype>{untransmitted, child, untransmitted} : std::vector<Genotype>{untransmitted};
     if (!cepg) return others;
     std::vector<Genotype> seven = others;

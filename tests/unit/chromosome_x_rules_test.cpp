@@ -9,6 +9,7 @@
 #include "generate/one_snp_rules.h"
 #include "support/genotype_text.h"
 #include "support/reference_rules.h"
+#include "support/run_options.h"
 
 // The rules at chromosome X SNPs: the son's and the daughter's lists and those of a case of unknown
 // sex, for every genotype combination of father, mother and case (missing ones included) in all four
@@ -20,10 +21,10 @@ using namespace trivexa;
 namespace {
 
 struct Variant {
-    std::uint32_t perTrio;
+    PseudocontrolsPerTrio perTrio;
     bool cepg;
 };
-const Variant kVariants[] = {{1, false}, {1, true}, {3, false}, {3, true}};
+const Variant kVariants[] = {{kPc1, false}, {kPc1, true}, {kPc3, false}, {kPc3, true}};
 
 struct Sex {
     std::int32_t code;
@@ -125,8 +126,8 @@ TEST(ChromosomeXRules, ExamplesWrittenOut) {
     for (const auto& row : rows) {
         const Genotype f = genotypeOfDigit(row.fatherMotherCase[0]), m = genotypeOfDigit(row.fatherMotherCase[1]),
                        c = genotypeOfDigit(row.fatherMotherCase[2]);
-        EXPECT_EQ(digits(pseudoGenotypes(1, false, f, m, c, row.rule)), row.one) << row.label;
-        EXPECT_EQ(digits(pseudoGenotypes(3, false, f, m, c, row.rule)), row.three) << row.label;
+        EXPECT_EQ(digits(pseudoGenotypes(kPc1, false, f, m, c, row.rule)), row.one) << row.label;
+        EXPECT_EQ(digits(pseudoGenotypes(kPc3, false, f, m, c, row.rule)), row.three) << row.label;
     }
 }
 

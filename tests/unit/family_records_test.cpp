@@ -31,7 +31,7 @@ struct Family {
 
 // Gives the trio its set number and pseudocontrols as trio finding does, then writes its records.
 void writeFamilyRecords(Trio& trio, std::uint32_t setNumber, const Options& options, std::ostream& out) {
-    trio.setId = setNumber;
+    trio.setNumber = setNumber;
     addPseudocontrols(trio, pseudocontrolCount(options));
     trivexa::writeFamilyRecords(trio, out);
 }
@@ -48,26 +48,26 @@ TEST(FamilyRecordsWrite, CaseThenItsPseudocontrolsWithoutParents) {
     Family family("FAM1", "ID7", 2);
     Trio trio = family.trio();
     std::ostringstream out;
-    writeFamilyRecords(trio, 4, runOptions(3, false, false), out);
+    writeFamilyRecords(trio, 4, runOptions(kPc3, false, false), out);
 
     EXPECT_EQ(out.str(),
               "FAM1 ID7 0 0 2 2\n"
               "FAM1 ID7-pseudo-1 0 0 2 1\n"
               "FAM1 ID7-pseudo-2 0 0 2 1\n"
               "FAM1 ID7-pseudo-3 0 0 2 1\n");
-    EXPECT_EQ(trio.setId, 4u);
+    EXPECT_EQ(trio.setNumber, 4u);
     EXPECT_EQ(trio.pseudocontrolTotal, 3u);
 }
 
 TEST(FamilyRecordsWrite, PseudocontrolCounts) {
     struct Case {
-        std::uint32_t perTrio;
+        PseudocontrolsPerTrio perTrio;
         bool cepg;
         bool interaction;
         std::size_t count;
     } cases[] = {
-        {1, false, false, 1}, {3, false, false, 3},  {1, true, false, 3},
-        {3, true, false, 7},  {15, false, true, 15}, {15, true, true, 31},
+        {kPc1, false, false, 1}, {kPc3, false, false, 3},  {kPc1, true, false, 3},
+        {kPc3, true, false, 7},  {kPc15, false, true, 15}, {kPc15, true, true, 31},
     };
     for (const Case& test : cases) {
         Family family("F", "c", 1);
@@ -87,15 +87,15 @@ TEST(FamilyRecordsWrite, SameCaseIdInTwoFamilies) {
     list.trios.push_back(first.trio());
     list.trios.push_back(second.trio());
     std::ostringstream out;
-    writeFamilyRecords(list.trios[0], 1, runOptions(1, false, false), out);
-    writeFamilyRecords(list.trios[1], 2, runOptions(1, false, false), out);
+    writeFamilyRecords(list.trios[0], 1, runOptions(kPc1, false, false), out);
+    writeFamilyRecords(list.trios[1], 2, runOptions(kPc1, false, false), out);
 
     EXPECT_EQ(out.str(),
               "A 7 0 0 0 2\n"
               "A 7-pseudo-1 0 0 0 1\n"
               "B 7 0 0 0 2\n"
               "B 7-pseudo-1 0 0 0 1\n");
-    EXPECT_EQ(list.trios[1].setId, 2u);
+    EXPECT_EQ(list.trios[1].setNumber, 2u);
 }
 
 TEST(FamilyRecordsCounts, CasesAndPseudocontrolsBySex) {
@@ -104,11 +104,11 @@ TEST(FamilyRecordsCounts, CasesAndPseudocontrolsBySex) {
     std::ostringstream out;
     for (const Family* family : {&male, &female1, &female2}) list.trios.push_back(family->trio());
     for (std::uint32_t i = 0; i < list.trios.size(); ++i)
-        writeFamilyRecords(list.trios[i], i + 1, runOptions(3, false, false), out);
+        writeFamilyRecords(list.trios[i], i + 1, runOptions(kPc3, false, false), out);
     EXPECT_EQ(captureCounts(list), caseAndPseudocontrolCounts({1, 2, 0}, {3, 6, 0}));
 
     list.trios.push_back(unknown.trio());
-    writeFamilyRecords(list.trios.back(), 4, runOptions(3, false, false), out);
+    writeFamilyRecords(list.trios.back(), 4, runOptions(kPc3, false, false), out);
     EXPECT_EQ(captureCounts(list), caseAndPseudocontrolCounts({1, 2, 1}, {3, 6, 3}));
 }
 

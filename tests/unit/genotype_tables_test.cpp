@@ -13,15 +13,16 @@
 #include "generate/one_snp_rules.h"
 #include "support/fixture.h"
 #include "support/reference_rules.h"
+#include "support/run_options.h"
 
 using namespace trivexa;
 
 namespace {
 struct Variant {
-    std::uint32_t pseudocontrolsPerTrio;
+    PseudocontrolsPerTrio pseudocontrolsPerTrio;
     bool cepg;
 };
-const Variant kVariants[] = {{1, false}, {1, true}, {3, false}, {3, true}};
+const Variant kVariants[] = {{kPc1, false}, {kPc1, true}, {kPc3, false}, {kPc3, true}};
 
 }  // namespace
 

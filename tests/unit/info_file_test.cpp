@@ -31,16 +31,16 @@ std::vector<MapRecord> names(const std::vector<std::pair<std::string, std::strin
 // case's codes and each pseudocontrol's, all kept by the info file.
 struct InfoTrio : TrioFixture {
     InfoTrio(const std::string& fatherCodes, const std::string& motherCodes, const std::string& childCodes,
-             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setId = 1)
+             const std::vector<std::string>& pseudocontrolCodes, std::uint32_t setNumber = 1)
         : TrioFixture(std::uint32_t(pseudocontrolCodes.size())),
           rows{fatherCodes, motherCodes, childCodes} {
-        trio.setId = setId;
+        trio.setNumber = setNumber;
         rows.insert(rows.end(), pseudocontrolCodes.begin(), pseudocontrolCodes.end());
     }
 
     // `perTrio` is the run's count before the CEPG change.
     std::string lines(const std::vector<MapRecord>& map, bool infoFather, bool infoMother, bool cepg,
-                      std::uint32_t perTrio = 1, bool interaction = false, unsigned threads = 1,
+                      PseudocontrolsPerTrio perTrio = kPc1, bool interaction = false, unsigned threads = 1,
                       std::size_t copies = 1) const {
         Options options = runOptions(perTrio, cepg, interaction);
         options.infoFileName = "info";
@@ -92,15 +92,17 @@ TEST(InfoFileLines, CepgExchangesTheParentsAfterTheFirstGroup) {
         std::size_t pseudocontrols;
         bool cepg;
         std::size_t inOrder;  // pseudocontrols shown with the parents in order, the rest exchanged
+        PseudocontrolsPerTrio perTrio;
     };
-    const Case cases[] = {{3, true, 1}, {7, true, 3}, {31, true, 15}, {3, false, 3}, {15, false, 15}};
+    const Case cases[] = {
+        {3, true, 1, kPc1}, {7, true, 3, kPc3}, {31, true, 15, kPc15}, {3, false, 3, kPc3}, {15, false, 15, kPc15}};
     for (const Case& c : cases) {
         const InfoTrio t("0", "3", "2", std::vector<std::string>(c.pseudocontrols, "1"), 4);
         std::string expected = "F1 C1 C1 4 A A G G A G\n";
         for (std::size_t k = 1; k <= c.pseudocontrols; ++k)
             expected +=
                 "F1 C1-pseudo-" + std::to_string(k) + " C1 4" + (k <= c.inOrder ? " A A G G" : " G G A A") + " 0 0\n";
-        EXPECT_EQ(t.lines(alleles, true, true, c.cepg, std::uint32_t(c.inOrder)), expected)
+        EXPECT_EQ(t.lines(alleles, true, true, c.cepg, c.perTrio), expected)
             << c.pseudocontrols << " pseudocontrols";
     }
 }
@@ -109,7 +111,7 @@ TEST(InfoFileLines, InteractionPairsAreNamedAfterTheirRecords) {
     // Father 0 / 3, mother 2 / 2, case 2 / 3; every pseudocontrol 0 / missing. The output map of the
     // pair holds its SNPs in file order, and each pair is named after its own record.
     const InfoTrio t("03", "22", "23", std::vector<std::string>(31, "01"), 2);
-    std::istringstream lines(t.lines(names({{"G", "T"}, {"A", "C"}}), true, false, true, 15, true));
+    std::istringstream lines(t.lines(names({{"G", "T"}, {"A", "C"}}), true, false, true, kPc15, true));
     std::string line;
     std::vector<std::string> all;
     while (std::getline(lines, line)) all.push_back(line);
@@ -131,12 +133,12 @@ TEST(InfoFileLines, SnpWithoutAlleleNamesShowsNoData) {
 TEST(InfoFileLines, EveryThreadCountWritesTheSameLines) {
     const InfoTrio t("0123", "3210", "2222", {"0000", "1111", "2222"}, 9);
     const auto alleles = names({{"A", "G"}, {"C", "T"}, {"AT", "A"}, {"G", "GACGTACGTT"}});
-    const std::string one = t.lines(alleles, true, true, false, 3, false, 1, 100);
+    const std::string one = t.lines(alleles, true, true, false, kPc3, false, 1, 100);
     EXPECT_EQ(one.substr(0, one.find('\n')),
               "F1 C1 C1 9 A A 0 0 AT A GACGTACGTT GACGTACGTT G G C T 0 0 G G A G C T AT A G GACGTACGTT");
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 400);
     for (const unsigned threads : {2u, 8u})
-        EXPECT_EQ(t.lines(alleles, true, true, false, 3, false, threads, 100), one) << threads << " threads";
+        EXPECT_EQ(t.lines(alleles, true, true, false, kPc3, false, threads, 100), one) << threads << " threads";
 }
 
 TEST(InfoFileLines, AlleleNamesAreKeptOnlyForGenotypeColumns) {

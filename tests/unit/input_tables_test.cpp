@@ -9,7 +9,7 @@
 
 #include "core/pedigree_data.h"
 #include "core/report.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 #include "input/input_stage.h"
 #include "output/output_files.h"
 #include "support/cli.h"
@@ -26,7 +26,7 @@ Options tableOptions(bool interaction, bool infoFather = false) {
     options.inputFileName = "in.bed";
     options.outputFileName = "out";
     if (interaction) {
-        options.pseudocontrolsPerTrio = 15;
+        options.pseudocontrolsPerTrio = PseudocontrolsPerTrio::Fifteen;
         options.snpNumber1 = 1;
         options.snpNumber2 = 2;
     }
@@ -102,7 +102,7 @@ TEST(InputTables, NumbersFollowFirstMentionWithProbandsFirstAndParentsWhenNamed)
 
     EXPECT_EQ(keysByNumber(data->numbering), (Texts{"F1-3", "F2-5", "F1-1", "F1-2", "F3-7", "F3--9"}));
     EXPECT_EQ(familiesByNumber(data->numbering), (Texts{"F1", "F2", "F3"}));
-    EXPECT_EQ(data->probands, (std::map<std::uint32_t, std::set<std::uint32_t>>{{1, {1, 3}}, {2, {2}}}));
+    EXPECT_EQ(data->probands, (ProbandTable{{1, {1, 3}}, {2, {2}}}));
 
     ASSERT_EQ(data->pedigrees.recordCount(), 4u);
     EXPECT_EQ(

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/numbering.h"
+#include "support/ends_in_time.h"
 
 using namespace trivexa;
 
@@ -100,4 +103,42 @@ TEST(Numbering, AKeyIsItsWholeTextWhereverItsDashesSplitIt) {
         EXPECT_TRUE(numbering.findSubject(key)) << key;
     EXPECT_EQ(numbering.findSubject("A-B"), std::nullopt);
     EXPECT_EQ(numbering.findSubject("A-B-C-"), std::nullopt);
+}
+
+TEST(Numbering, EveryFillLevelFindsPresentAndAbsentKeys) {
+    // After each new family and key, through the growth of both tables from their first 16 slots: every
+    // present family and key is found with its number and absent ones are not. A table that let itself
+    // fill up would search for an absent entry without end, so the whole walk has a time limit.
+    constexpr std::uint32_t kKeys = 1500;
+    // Family Fk and its key Fk-Ik are the k-th; F0 and Gk are never numbered.
+    std::vector<std::string> families, keys, others;
+    for (std::uint32_t k = 0; k <= kKeys + 1; ++k) {
+        families.push_back(std::string("F").append(std::to_string(k)));
+        keys.push_back(families.back() + "-I" + std::to_string(k));
+        others.push_back(std::string("G").append(std::to_string(k)));
+    }
+    auto failures = std::make_shared<std::vector<std::string>>();
+    EXPECT_TRUE(endsInTime(
+        [failures, families, keys, others] {
+            Numbering numbering;
+            const auto failed = [&](const std::string& what, std::uint32_t n) {
+                if (failures->size() < 10) failures->push_back(what + " at " + std::to_string(n) + " entries");
+            };
+            for (std::uint32_t n = 1; n <= kKeys; ++n) {
+                const std::string individual = keys[n].substr(families[n].size() + 1);
+                if (numbering.subjectNumberFor(numbering.pedigreeNumberFor(families[n]), individual) != n)
+                    failed("the new key " + keys[n], n);
+                for (std::uint32_t k = 1; k <= n; ++k) {
+                    if (numbering.findPedigree(families[k]) != k) failed("family " + families[k], n);
+                    if (numbering.findSubject(keys[k]) != k) failed("key " + keys[k], n);
+                }
+                for (const std::string* absent : {&families[0], &others[n], &families[n + 1]})
+                    if (numbering.findPedigree(*absent)) failed("absent family " + *absent, n);
+                // Absent keys: one of a family not numbered, and one of a present family.
+                for (const std::string& absent : {keys[n + 1], families[n] + "-J"})
+                    if (numbering.findSubject(absent)) failed("absent key " + absent, n);
+            }
+        },
+        std::chrono::seconds(10)));
+    for (const std::string& failure : *failures) ADD_FAILURE() << failure;
 }

@@ -16,6 +16,7 @@
 #include "generate/generation.h"
 #include "input/input_rules.h"
 #include "input/input_stage.h"
+#include "input/proband_file.h"
 
 using namespace trivexa;
 
@@ -198,7 +199,7 @@ TEST(ReadErrors, ANonSeekableStreamPassesTheWholeTextCheckUnread) {
 // block: a read that fails anywhere is the .bed's read error.
 TEST(ReadErrors, TheInteractionBlockReadsEndWithTheBedsReadError) {
     Options options = inputOptions();
-    options.pseudocontrolsPerTrio = 15;
+    options.pseudocontrolsPerTrio = PseudocontrolsPerTrio::Fifteen;
     options.snpNumber1 = 3;
     options.snpNumber2 = 1;
     PedigreeData data(options);

@@ -225,7 +225,7 @@ TEST(RunControlOptionReading, Values) {
     EXPECT_EQ(set.snpName2, "rs2");
     EXPECT_TRUE(set.allowExtraTrios);
     EXPECT_TRUE(set.cepg);
-    EXPECT_EQ(set.pseudocontrolsPerTrio, 15u);
+    EXPECT_EQ(numberOf(set.pseudocontrolsPerTrio), 15u);
     EXPECT_EQ(set.probandFileName, "p.txt");
     EXPECT_EQ(set.logFileName, "run.txt");
 

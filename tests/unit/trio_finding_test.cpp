@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pedigree_data.h"
-#include "input/input_rules.h"
+#include "input/proband_file.h"
 #include "input/input_stage.h"
 #include "pedigree/pedigree_stats.h"
 #include "pedigree/trio_finding.h"
@@ -325,16 +325,16 @@ TEST(TrioFindingStats, PedigreeCountPrintsAsAFloatingValue) {
 TEST(TrioFindingPseudocontrols, EveryTrioHasTheRunsCount) {
     struct Case {
         const char* label;
-        std::uint32_t perTrio;
+        PseudocontrolsPerTrio perTrio;
         bool cepg;
         const char* infoFile;
         bool interaction;
         std::uint32_t total;
     } cases[] = {
-        {"-pc1", 1, false, "", false, 1},
-        {"-pc3 -cepg", 3, true, "", false, 7},
-        {"-pc3 with an info file", 3, false, "info", false, 3},
-        {"interaction -cepg", 15, true, "", true, 31},
+        {"-pc1", PseudocontrolsPerTrio::One, false, "", false, 1},
+        {"-pc3 -cepg", PseudocontrolsPerTrio::Three, true, "", false, 7},
+        {"-pc3 with an info file", PseudocontrolsPerTrio::Three, false, "info", false, 3},
+        {"interaction -cepg", PseudocontrolsPerTrio::Fifteen, true, "", true, 31},
     };
     for (const Case& test : cases) {
         Options options;
