@@ -147,7 +147,8 @@ EOF
         fail "not two groups of chromosomes: $(ls wf/out/chr)"
     ! ls wf/out/chr/*.png 2>/dev/null || fail "a group's plots were kept"
 
-    # A changed setting reruns the jobs it affects, and only those (a dry run lists them by rule).
+    # A changed setting reruns the jobs it affects, and only those (a dry run lists them by rule):
+    # chromosomes 1 and 2 keep the group 1 and make a group 2.
     cp wf/config.yaml wf/run.yaml
     triggers=(
         "||"
@@ -155,6 +156,7 @@ EOF
         "options: \"-pc3 -xtrio -threads 1\"|assoc 2 merge 1 plots 1 pseudocontrols 2 results 1|"
         "or_p: all||"
         "or_p: 0.01|assoc 2 plots 1 results 1|"
+        "chromosomes: [1, 2]|assoc 1 merge 1 plots 1 pseudocontrols 1 results 1 split 1|"
     )
     for row in "${triggers[@]}"; do
         IFS="|" read -r change expected _ <<<"$row"
