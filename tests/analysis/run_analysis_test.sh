@@ -15,6 +15,14 @@ checks=$source_dir/tests/analysis/checks.R
 
 source "$source_dir/tests/analysis/helpers.sh"
 
+# planned SNAKEMAKE_ARGS...: the jobs a dry run of the workflow plans, as "RULE COUNT ..." in rule
+# order without all; empty when nothing is to be done.
+planned() {
+    snakemake -s "$source_dir/workflow/Snakefile" -n --quiet "$@" 2>&1 |
+        awk '/^total/ { listing = 0 } listing && $1 != "all" { printf "%s%s %s", sep, $1, $2; sep = " " }
+             /^-+ / { listing = 1 }'
+}
+
 need numpy R
 case $mode in
 assoc) need plink1.9 ;;
@@ -134,6 +142,53 @@ EOF
         fail "the merged pseudocontrols.bim differs"
     for plot in results.manhattan.png results.qq.png; do Rscript "$checks" png "wf/out/$plot"; done
     [[ $(wc -l <wf/out/mendel/mendel.mendel) -gt 1 ]] || fail "the Mendel-error summary lists no error"
+    # Two cores, two groups of chromosomes; the plots drawn once, from the joined table.
+    [[ $(cat wf/out/chr/groups) == 2 ]] && [[ -f wf/out/chr/chr1_assoc.tsv && -f wf/out/chr/chr2-3_assoc.tsv ]] ||
+        fail "not two groups of chromosomes: $(ls wf/out/chr)"
+    ! ls wf/out/chr/*.png 2>/dev/null || fail "a group's plots were kept"
+
+    # A changed setting reruns the jobs it affects, and only those (a dry run lists them by rule):
+    # chromosomes 1 and 2 keep the group 1 and make a group 2.
+    cp wf/config.yaml wf/run.yaml
+    triggers=(
+        "||"
+        "options: \"-pc1 -xtrio\"|assoc 2 merge 1 plots 1 pseudocontrols 2 results 1|"
+        "options: \"-pc3 -xtrio -threads 1\"|assoc 2 merge 1 plots 1 pseudocontrols 2 results 1|"
+        "or_p: all||"
+        "or_p: 0.01|assoc 2 plots 1 results 1|"
+        "chromosomes: [1, 2]|assoc 1 merge 1 plots 1 pseudocontrols 1 results 1 split 1|"
+    )
+    for row in "${triggers[@]}"; do
+        IFS="|" read -r change expected _ <<<"$row"
+        grep -v "^${change%%:*}:" wf/run.yaml >wf/config.yaml || true
+        [[ -z $change ]] || echo "$change" >>wf/config.yaml
+        planned=$(planned --cores 2 --directory wf --configfile wf/config.yaml)
+        [[ $planned == "$expected" ]] || fail "after '$change' the dry run plans '$planned', not '$expected'"
+    done
+    cp wf/run.yaml wf/config.yaml
+
+    # An interrupted run: snakemake killed while jobs run leaves them incomplete and its lock, here
+    # with the partial table of an analysis killed while writing; without rerun-incomplete the next run
+    # stops, with the local profile's it runs them again (after --unlock) and completes the results.
+    rm -rf wf/out
+    (
+        set -m
+        snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --directory wf --configfile wf/config.yaml \
+            >killed.out 2>&1 &
+        job=$!
+        for _ in $(seq 300); do [[ -e wf/out/logs/assoc_chr1.log ]] && break; sleep 0.1; done
+        kill -KILL -- -"$job"
+        wait "$job" 2>/dev/null || true
+    )
+    head -5 single.tsv >wf/out/chr/chr1_assoc.tsv
+    snakemake -s "$source_dir/workflow/Snakefile" --directory wf --configfile wf/config.yaml --unlock >unlock.out 2>&1
+    ! snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --directory wf --configfile wf/config.yaml \
+        >incomplete.out 2>&1 && grep -q IncompleteFilesException incomplete.out ||
+        fail "the interrupted run left no incomplete job: $(tail -5 incomplete.out)"
+    snakemake -s "$source_dir/workflow/Snakefile" --directory wf --configfile wf/config.yaml \
+        --profile "$source_dir/workflow/profiles/local" --quiet >resumed.out 2>&1 ||
+        { cat resumed.out; fail "the run after an interruption"; }
+    cmp wf/out/results.tsv single.tsv || fail "the table after an interruption differs from the single run's"
 
     # chr1-style codes are renamed on the way in, and give the same table.
     sed 's/^/chr/' data/study.bim >chr.bim
@@ -154,6 +209,8 @@ EOF
         "pedigree: a VCF or BCF holds no families|input: some.vcf\noutdir: x"
         "options: -info is set by the workflow|input: chr\noutdir: x\noptions: -info x"
         "holds no autosomal SNP|input: onlyy\noutdir: x"
+        "options: Unrecognised command line switch: -xtro|input: chr\noutdir: x\noptions: -pc3 -xtro"
+        "options: Proband file nothere.txt not found!|input: chr\noutdir: x\noptions: -pro nothere.txt"
     )
     touch some.vcf
     awk '{ $1 = "Y"; print }' data/study.bim >onlyy.bim
@@ -192,6 +249,37 @@ convert)
             fail "the conversion of $input is not reported in its log"
     done
     grep -q "1916 of 1916 samples found" out_study.vcf/logs/convert.log || fail "the pedigree's report"
+
+    # The conversion's options and the pedigree reach the conversion: a change converts again (what
+    # follows is planned after it).
+    cp data/study.fam renamed.fam
+    triggers=(
+        "convert_options: \"--chr 1-3\""
+        "pedigree: renamed.fam"
+    )
+    for change in "${triggers[@]}"; do
+        { grep -v "^${change%%:*}:" study.vcf.yaml; echo "$change"; } >changed.yaml
+        planned=$(planned --cores 2 --configfile changed.yaml)
+        [[ $planned == convert\ 1* ]] || fail "after '$change' the dry run plans '$planned'"
+    done
+
+    # Sample IDs that the pedigree cannot match stop the workflow before any job, with one line that
+    # names them and the remedy: repeated IDs (a VCF written with id-paste=iid), IDs not in it.
+    plink2 --bfile data/study --export vcf id-paste=iid --out iid >/dev/null 2>&1
+    awk '{ $1 = "G" $1; $2 = "G" $2; print }' data/study.fam >other.fam
+    refusals=(
+        "pedigree: the sample IDs of iid.vcf repeat (1, 2, 3|iid.vcf|data/study.fam"
+        "none of the 1916 samples of study.vcf is in the pedigree other.fam (missing: F0001_1, F0001_2|study.vcf|other.fam"
+    )
+    for row in "${refusals[@]}"; do
+        IFS="|" read -r text input pedigree <<<"$row"
+        printf 'input: %s\npedigree: %s\noutdir: x\ntrivexa: %s\n' "$input" "$pedigree" "$trivexa" >refused.yaml
+        status=0
+        snakemake -s "$source_dir/workflow/Snakefile" --cores 1 --configfile refused.yaml -n >refused.out 2>&1 ||
+            status=$?
+        [[ $status == 1 && $(wc -l <refused.out) == 1 ]] && grep -qF -- "$text" refused.out &&
+            grep -qF "id-paste=fid,iid" refused.out || fail "$input with $pedigree: $(cat refused.out)"
+    done
     ;;
 chrx)
     # Chromosome X: sons hemizygous, a causal X SNP. The chi-square equals plink1.9's TDT at every SNP,
@@ -206,9 +294,15 @@ chrx)
     printf 'input: data/xstudy\noptions: "-pc3 -xtrio"\noutdir: xwf\nchrx: true\ntrivexa: %s\n' "$trivexa" >x.yaml
     snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --configfile x.yaml --quiet >x.out 2>&1 ||
         { cat x.out; fail "snakemake with chrx"; }
-    [[ -f xwf/chr/chrX_pc.log ]] && grep -q "^Chromosome X allowed" xwf/chr/chrX_pc.log ||
-        fail "the X job did not run the tool with -chrx"
+    # Two groups, 1-2 and 3-X: the tool runs with -chrx on the group that holds X only.
+    grep -q "^Chromosome X allowed" xwf/chr/chr3-X_pc.log || fail "the X group did not run the tool with -chrx"
+    ! grep -q "^Chromosome X allowed" xwf/chr/chr1-2_pc.log || fail "a group without X ran with -chrx"
     cmp xwf/results.tsv xassoc.tsv || fail "the workflow's table with X differs from the single run's"
+    # Without chrx the three autosomes are grouped anew (1 and 2-3) and the results joined again.
+    sed 's/^chrx: true/chrx: false/' x.yaml >nox.yaml
+    planned=$(planned --cores 2 --configfile nox.yaml)
+    [[ $planned == "assoc 2 plots 1 pseudocontrols 2 results 1 split 2" ]] ||
+        fail "without chrx the dry run plans '$planned'"
     ;;
 *)
     fail "unknown mode $mode"
