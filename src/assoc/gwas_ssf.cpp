@@ -11,11 +11,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <queue>
+#include <thread>
 #include <vector>
 
 namespace trivexa::assoc {
@@ -163,22 +167,28 @@ int anonymousFile(const std::string& folder, const OutputFile& owner) {
     return named;
 }
 
+// A run file. A failed write is recorded, not reported: the file may be written on the compressing
+// thread, and the failure is reported on the calling thread (failed()).
 class FileSink : public Sink {
 public:
-    FileSink(int fd, const OutputFile& owner) : fd_(fd), owner_(owner) {}
+    explicit FileSink(int fd) : fd_(fd) {}
     void write(const unsigned char* data, std::size_t size) override {
-        while (size > 0) {
+        while (size > 0 && !failed_) {
             const ssize_t written = ::write(fd_, data, size);
             if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) owner_.failWrite();
+            if (written <= 0) {
+                failed_ = true;
+                return;
+            }
             data += written;
             size -= std::size_t(written);
         }
     }
+    bool failed() const { return failed_; }
 
 private:
     int fd_;
-    const OutputFile& owner_;
+    bool failed_ = false;
 };
 
 // A gzip stream into a sink.
@@ -220,6 +230,79 @@ private:
     z_stream stream_{};
     std::string input_;
     std::array<unsigned char, 1 << 16> output_{};
+};
+
+// A Deflater on a thread of its own, so that compressing the table overlaps the analysis: the text
+// goes over in chunks, at most a few of them waiting. The bytes are those of a Deflater alone.
+class ThreadedDeflater {
+public:
+    ThreadedDeflater(Sink& sink, int level) : deflater_(sink, level), thread_([this] { work(); }) {
+        chunk_.reserve(kChunk);
+    }
+    ~ThreadedDeflater() { stop(); }
+    ThreadedDeflater(const ThreadedDeflater&) = delete;
+    ThreadedDeflater& operator=(const ThreadedDeflater&) = delete;
+
+    void write(std::string_view text) {
+        chunk_.append(text);
+        if (chunk_.size() >= kChunk) hand();
+    }
+    // Compresses what is left and ends the stream.
+    void finish() {
+        hand();
+        stop();
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
+    static constexpr std::size_t kWaiting = 4;
+
+    void hand() {
+        if (chunk_.empty()) return;
+        {
+            std::unique_lock lock(mutex_);
+            space_.wait(lock, [this] { return waiting_.size() < kWaiting; });
+            waiting_.push_back(std::move(chunk_));
+        }
+        ready_.notify_one();
+        chunk_ = std::string();
+        chunk_.reserve(kChunk);
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+
+    void work() {
+        for (;;) {
+            std::string chunk;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !waiting_.empty() || done_; });
+                if (waiting_.empty()) break;
+                chunk = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            space_.notify_one();
+            deflater_.write(chunk);
+        }
+        deflater_.finish();
+    }
+
+    Deflater deflater_;
+    std::string chunk_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable space_;
+    std::deque<std::string> waiting_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 // The lines of a run file, read back from its start.
@@ -366,7 +449,7 @@ struct GwasSsfWriter::State {
     // table's level, so that when no row comes out of order that file is the table.
     int firstRun = -1;
     std::unique_ptr<FileSink> firstSink;
-    std::unique_ptr<Deflater> first;
+    std::unique_ptr<ThreadedDeflater> first;
     Place last;
     bool inOrder = true;
 
@@ -392,10 +475,11 @@ struct GwasSsfWriter::State {
         std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.place < b.place; });
         const int fd = anonymousFile(folder, table);
         runs.push_back(fd);
-        FileSink sink(fd, table);
+        FileSink sink(fd);
         Deflater run(sink, kRunLevel);
         for (const Held& row : held) run.write(std::string_view(heldText).substr(row.offset, row.length));
         run.finish();
+        if (sink.failed()) table.failWrite();
         held.clear();
         heldText.clear();
     }
@@ -474,8 +558,8 @@ GwasSsfWriter::GwasSsfWriter(const std::string& out, const SsfMeta& meta) : stat
     s.table.create(tablePath, true);
     s.metadata.create(tablePath + "-meta.yaml", false);
     s.firstRun = anonymousFile(s.folder, s.table);
-    s.firstSink = std::make_unique<FileSink>(s.firstRun, s.table);
-    s.first = std::make_unique<Deflater>(*s.firstSink, kTableLevel);
+    s.firstSink = std::make_unique<FileSink>(s.firstRun);
+    s.first = std::make_unique<ThreadedDeflater>(*s.firstSink, kTableLevel);
     s.first->write(kHeader);
 }
 
@@ -506,6 +590,7 @@ void GwasSsfWriter::finish() {
     State& s = *state_;
     s.first->finish();
     s.first.reset();
+    if (s.firstSink->failed()) s.table.failWrite();
     TableSink sink(s.table);
     if (s.inOrder) {
         s.copyFirstRun(sink);

@@ -45,7 +45,8 @@ int ssfChromosome(std::string_view code);
 // them.
 //
 // Memory stays bounded whatever the number of SNPs: rows that arrive in the table's order (a sorted
-// .bim, the usual case) are compressed as they come; from the first row out of order on, rows are
+// .bim, the usual case) are compressed as they come, on a thread of the writer's own, so that the
+// compression overlaps the analysis; from the first row out of order on, rows are
 // formatted into runs of a few megabytes, each sorted and kept compressed in a file without a name
 // in the output's folder, and finish() merges them with the sorted beginning.
 class GwasSsfWriter {
