@@ -225,29 +225,56 @@ no_points <- function(title) {
   title(main = paste0(title, ": no SNP with a p-value"))
 }
 
+# The points of a scatter that drawing can leave out without a visible change: of the points
+# `thinned` (those with P > 0.01, the bulk of a genome-wide plot), only the first in each pixel of the
+# device for each colour `group` is drawn; every other point is drawn. Called after the plot's
+# coordinates are set. A plot of millions of SNPs then draws a few hundred thousand points at most.
+drawn_points <- function(x, y, thinned, group) {
+  drawn <- !thinned
+  candidates <- which(thinned)
+  if (length(candidates) == 0) return(drawn)
+  px <- round(grconvertX(x[candidates], "user", "device"))
+  py <- round(grconvertY(y[candidates], "user", "device"))
+  group <- if (length(group) == 1) group else group[candidates]
+  drawn[candidates[!duplicated((px * 1e5 + py) * 64 + group)]] <- TRUE
+  drawn
+}
+
+# The names of the SNPs at `rows`: `snp` is the names or a function that reads them.
+snp_names <- function(snp, rows) if (is.function(snp)) snp(rows) else snp[rows]
+
+# Where a label of `width` (in user units) goes: right of its point (pos 4), or left of it (pos 2) when
+# it would run past the plot's right edge.
+label_side <- function(x, width) ifelse(x + width * 1.15 > par("usr")[2], 2, 4)
+
 # -log10 P along the genome. Labelled: the SNP with the smallest P and the SNPs past the genome-wide
 # line (when more than ten are past it, the best of each chromosome, so that a peak of many SNPs
 # does not bury its own label).
 manhattan_plot <- function(file, chr, bp, p, snp, title, out) {
-  keep <- is.finite(p)
-  chr <- chr[keep]; bp <- as.numeric(bp[keep]); y <- neglog10(p[keep]); snp <- snp[keep]
-  order_chr <- unique(chr[order(suppressWarnings(as.numeric(chr)), chr)])
+  kept <- which(is.finite(p))
+  chr <- chr[kept]; bp <- as.numeric(bp[kept]); p <- p[kept]; y <- neglog10(p)
+  codes <- unique(chr)
+  order_chr <- codes[order(suppressWarnings(as.numeric(codes)), codes)]
   start_png(file, 2000, 900)
   on.exit(dev.off())
   if (length(y) == 0) return(no_points(title))
-  x <- numeric(length(y)); centres <- numeric(length(order_chr)); start <- 0
-  for (k in seq_along(order_chr)) {
-    on <- chr == order_chr[k]
-    span <- range(bp[on])
-    x[on] <- start + bp[on] - span[1]
-    centres[k] <- start + (span[2] - span[1]) / 2
-    start <- start + span[2] - span[1] + max(1, 0.02 * max(bp))
-  }
-  colour <- palette_chromosomes[(match(chr, order_chr) - 1) %% 2 + 1]
+  index <- match(chr, order_chr)
+  by_chromosome <- split(bp, index)
+  low <- vapply(by_chromosome, min, 0); high <- vapply(by_chromosome, max, 0)
+  rm(by_chromosome)
+  widths <- high - low
+  gap <- max(1, 0.02 * max(bp))
+  offsets <- c(0, cumsum(widths + gap))[seq_along(order_chr)]
+  x <- offsets[index] + bp - low[index]
+  centres <- offsets + widths / 2
+  start <- offsets[length(offsets)] + widths[length(widths)] + gap
+  group <- (index - 1) %% 2 + 1
+  colour <- palette_chromosomes[group]
   top <- max(8, max(y) * 1.12)
-  plot(x, y, pch = 20, cex = 0.6, col = colour, xaxt = "n", xlab = "Chromosome",
-       ylab = expression(-log[10](italic(P))), ylim = c(0, top), bty = "l", xaxs = "i",
-       xlim = c(-0.01 * start, start * 1.01))
+  plot(NA, xaxt = "n", xlab = "Chromosome", ylab = expression(-log[10](italic(P))), ylim = c(0, top),
+       bty = "l", xaxs = "i", xlim = c(-0.01 * start, start * 1.01))
+  drawn <- drawn_points(x, y, p > 0.01, group)
+  points(x[drawn], y[drawn], pch = 20, cex = 0.6, col = colour[drawn])
   title(main = title, adj = 0, cex.main = 1.1)
   mtext(basename(out), side = 3, line = 0.4, adj = 1, cex = 0.8, col = "grey40")
   axis(1, at = centres, labels = chromosome_label(order_chr), tick = FALSE, las = if (length(order_chr) > 12) 2 else 1,
@@ -258,7 +285,9 @@ manhattan_plot <- function(file, chr, bp, p, snp, title, out) {
   if (length(past) > 10) past <- unlist(lapply(split(past, chr[past]), function(k) k[which.max(y[k])]))
   labelled <- unique(c(which.max(y), past))
   points(x[labelled], y[labelled], pch = 21, cex = 1.1, bg = colour[labelled], col = "black")
-  text(x[labelled], y[labelled], snp[labelled], pos = 4, offset = 0.5, cex = 0.75, xpd = NA)
+  names <- snp_names(snp, kept[labelled])
+  side <- label_side(x[labelled], strwidth(names, cex = 0.75))
+  text(x[labelled], y[labelled], names, pos = side, offset = 0.5, cex = 0.75, xpd = NA)
   hits <- sum(y > -log10(genome_wide))
   legend("topright", bty = "n", cex = 0.85, inset = c(0, -0.02),
          legend = sprintf("%s SNP%s past the genome-wide line", format(hits, big.mark = ","),
@@ -267,37 +296,47 @@ manhattan_plot <- function(file, chr, bp, p, snp, title, out) {
 
 # Observed against expected -log10 P with a 95% band. When the largest values lie far beyond the
 # band, the y axis stops above the band so that the bulk stays readable, and the points beyond are
-# drawn on the axis's top as triangles, the farthest named.
+# drawn on the axis's top as triangles, each named (the farthest five when there are more).
 qq_plot <- function(file, p, chisq, snp, title, out) {
-  keep <- is.finite(p)
-  p <- p[keep]; snp <- snp[keep]
+  kept <- which(is.finite(p))
+  p <- p[kept]
   start_png(file, 1100, 1100)
   on.exit(dev.off())
   n <- length(p)
   if (n == 0) return(no_points(title))
-  ranks <- order(p)
+  ranks <- order(p, method = "radix")
   observed <- neglog10(p[ranks])
   expected <- -log10(ppoints(n))
-  k <- seq_len(n)
-  upper <- -log10(qbeta(0.025, k, n - k + 1))
-  lower <- -log10(qbeta(0.975, k, n - k + 1))
-  cap <- max(upper[1], expected[1]) * 1.5
+  band_at <- function(k) list(upper = -log10(qbeta(0.025, k, n - k + 1)), lower = -log10(qbeta(0.975, k, n - k + 1)))
+  cap <- max(band_at(1)$upper, expected[1]) * 1.5
   capped <- observed > cap
-  top <- if (any(capped)) cap else max(observed, upper[1]) * 1.05
+  top <- if (any(capped)) cap else max(observed, band_at(1)$upper) * 1.05
   plot(NA, xlim = c(0, expected[1] * 1.05), ylim = c(0, top), bty = "l",
        xlab = expression(Expected ~ -log[10](italic(P))), ylab = expression(Observed ~ -log[10](italic(P))))
   title(main = title, adj = 0, cex.main = 0.95)
   mtext(basename(out), side = 3, line = 0.4, adj = 1, cex = 0.8, col = "grey40")
-  polygon(c(expected, rev(expected)), c(upper, rev(lower)), col = colour_band, border = NA)
+  # The band and the points at the ranks that are drawn: the band is smooth at the scale of a pixel.
+  drawn <- !capped & drawn_points(expected, observed, p[ranks] > 0.01, 1)
+  ends <- drawn
+  ends[c(1, n)] <- TRUE
+  k <- which(ends)
+  band <- band_at(k)
+  polygon(c(expected[k], rev(expected[k])), c(band$upper, rev(band$lower)), col = colour_band, border = NA)
   abline(0, 1, col = colour_line)
-  points(expected[!capped], observed[!capped], pch = 20, cex = 0.7, col = palette_chromosomes[1])
+  points(expected[drawn], observed[drawn], pch = 20, cex = 0.7, col = palette_chromosomes[1])
   lambda <- inflation(chisq)
   notes <- c(sprintf("\u03bb = %s: the median chi-square over its null value 0.455", sprintf("%.3f", lambda)),
              "(1 when the SNPs follow the null; above 1, inflation)",
              sprintf("%s SNPs, 95%% band of the null", format(n, big.mark = ",")))
   if (any(capped)) {
-    points(expected[capped], rep(top, sum(capped)), pch = 17, cex = 1.1, col = colour_line, xpd = NA)
-    text(expected[1], top, snp[ranks][1], pos = 1, offset = 0.6, cex = 0.75, adj = 1, xpd = NA)
+    beyond <- which(capped)
+    points(expected[beyond], rep(top, length(beyond)), pch = 17, cex = 1.1, col = colour_line, xpd = NA)
+    # Each name below its triangle, one line lower than the name of the triangle to its right, so
+    # that the names of neighbours do not overlap; a name is set to end at its triangle on the right.
+    named <- head(beyond, 5)
+    line_height <- strheight("M", cex = 0.75) * 1.6
+    text(expected[named], top - line_height * seq_along(named), snp_names(snp, kept[ranks[named]]), cex = 0.75,
+         adj = c(ifelse(expected[named] > expected[1] * 0.85, 1, 0.5), 0.5), xpd = NA)
     notes <- c(notes, sprintf("%d SNP%s beyond the axis (triangles), up to -log10 P = %.1f", sum(capped),
                               if (sum(capped) == 1) "" else "s", observed[1]))
   }
@@ -305,11 +344,171 @@ qq_plot <- function(file, p, chisq, snp, title, out) {
   legend("bottomright", bty = "n", cex = 0.85, legend = notes, text.col = c("black", "grey30", "black", colour_line))
 }
 
+# Both plots, OUT.manhattan.png and OUT.qq.png: each drawn under a temporary name in its folder
+# (NAME.tmp.XXXXXX) and both renamed when both are complete, so that an error or an interruption
+# leaves earlier plots as they were and no partial one.
+# `snp` is the SNP names, or a function that gives the names of the rows asked for.
 write_plots <- function(out, chr, bp, p, chisq, snp, nsets) {
   title <- plot_title(nsets, length(p))
-  manhattan_plot(paste0(out, ".manhattan.png"), chr, bp, p, snp, title, out)
-  qq_plot(paste0(out, ".qq.png"), p, chisq, snp, title, out)
+  files <- paste0(out, c(".manhattan.png", ".qq.png"))
+  with_temporary_files(files, function(temporary) {
+    manhattan_plot(temporary[1], chr, bp, p, snp, title, out)
+    qq_plot(temporary[2], p, chisq, snp, title, out)
+  })
 }
+
+# Runs `write(temporary)` with a temporary name for each of `files` (FILE.tmp.XXXXXX beside it),
+# then gives each its final name. An error or an interrupt removes the temporary files first.
+with_temporary_files <- function(files, write) {
+  temporary <- vapply(files, function(f)
+    tempfile(pattern = paste0(basename(f), ".tmp."), tmpdir = dirname(f)), "")
+  remove <- function() unlink(temporary[file.exists(temporary)])
+  withCallingHandlers(write(temporary),
+                      error = function(e) remove(),
+                      interrupt = function(e) remove())
+  for (k in seq_along(files))
+    if (!file.rename(temporary[k], files[k])) {
+      remove()
+      fail("cannot write ", files[k])
+    }
+  invisible(files)
+}
+
+# Columns of a tab-separated table with a header: `types` names them with a value of their type
+# (scan's `what`); the others are skipped. A large table is read in pieces of whole lines on up to
+# eight processes at once (forked, where the system has fork). The result has the layout of the
+# pieces (their first byte and number of lines) as the attribute "pieces", for table_texts.
+read_table_columns <- function(file, types) {
+  header_line <- readLines(file, n = 1, warn = FALSE)
+  header <- strsplit(header_line, "\t")[[1]]
+  what <- table_what(header, types)
+  first <- nchar(header_line, type = "bytes") + 1
+  size <- file.size(file)
+  workers <- if (.Platform$OS.type == "unix" && size > 32e6) min(8L, parallel::detectCores()) else 1L
+  # Each piece starts at the first line that begins at or after its share of the bytes.
+  bounds <- first + round((size - first) * (0:workers) / workers)
+  starts <- unique(c(first, vapply(bounds[-c(1, workers + 1)], function(b) next_line_start(file, b, size), 0), size))
+  pieces <- data.frame(from = starts[-length(starts)], to = starts[-1])
+  read_piece <- function(j) {
+    lines <- count_lines(file, pieces$from[j], pieces$to[j])
+    list(lines = lines, values = scan_lines(file, pieces$from[j], lines, what))
+  }
+  parts <- if (workers > 1) parallel::mclapply(seq_len(nrow(pieces)), read_piece, mc.cores = workers)
+           else lapply(seq_len(nrow(pieces)), read_piece)
+  failed <- vapply(parts, function(part) is.null(part) || inherits(part, "try-error"), FALSE)
+  if (any(failed)) stop(if (is.null(parts[[which(failed)[1]]])) paste("cannot read", file) else attr(parts[[which(failed)[1]]], "condition"))
+  result <- lapply(names(types), function(name)
+    c(types[[name]][0], unlist(lapply(parts, function(part) part$values[[name]]), use.names = FALSE)))
+  names(result) <- names(types)
+  pieces$lines <- vapply(parts, function(part) part$lines, 0)
+  attr(result, "pieces") <- pieces
+  result
+}
+
+# The texts of `column` at the data rows `rows` of a table that read_table_columns read: the lines
+# are found by their newlines in the bytes of the pieces that hold them (the pieces at once).
+table_texts <- function(file, columns, column, rows) {
+  header <- strsplit(readLines(file, n = 1, warn = FALSE), "\t")[[1]]
+  field <- match(column, header)
+  if (is.na(field)) stop("the table has no column ", column)
+  pieces <- attr(columns, "pieces")
+  before <- c(0, cumsum(pieces$lines))
+  piece <- findInterval(rows - 1, before)
+  used <- unique(piece)
+  lines <- if (.Platform$OS.type == "unix" && length(used) > 1)
+    parallel::mclapply(used, function(j) piece_lines(file, pieces$from[j], rows[piece == j] - before[j]),
+                       mc.cores = min(8L, length(used)))
+  else lapply(used, function(j) piece_lines(file, pieces$from[j], rows[piece == j] - before[j]))
+  texts <- character(length(rows))
+  for (k in seq_along(used)) {
+    if (!is.character(lines[[k]])) stop("cannot read ", file)
+    texts[piece == used[k]] <- vapply(strsplit(lines[[k]], "\t", fixed = TRUE), function(f) f[field], "")
+  }
+  texts
+}
+
+# The lines `at` (1-based, in the order given) of the text that begins at byte `from`.
+piece_lines <- function(file, from, at) {
+  con <- file(file, "rb")
+  on.exit(close(con))
+  seek(con, from)
+  found <- character(length(at))
+  line <- 0
+  carry <- raw(0)
+  last <- max(at)
+  while (line < last) {
+    bytes <- readBin(con, "raw", 8e6)
+    if (length(bytes) == 0) {
+      if (length(carry) > 0) found[at == line + 1] <- rawToChar(carry)
+      break
+    }
+    newlines <- which(bytes == as.raw(10))
+    for (h in which((line + seq_along(newlines)) %in% at)) {
+      start <- if (h == 1) 1 else newlines[h - 1] + 1
+      text <- c(if (h == 1) carry, if (newlines[h] > start) bytes[start:(newlines[h] - 1)])
+      found[at == line + h] <- rawToChar(text)
+    }
+    carry <- if (length(newlines) == 0) c(carry, bytes)
+             else if (newlines[length(newlines)] < length(bytes)) bytes[(newlines[length(newlines)] + 1):length(bytes)]
+             else raw(0)
+    line <- line + length(newlines)
+  }
+  found
+}
+
+table_what <- function(header, types) {
+  missing_columns <- setdiff(names(types), header)
+  if (length(missing_columns) > 0) stop("the table has no column ", missing_columns[1])
+  last <- max(match(names(types), header))
+  what <- lapply(header[seq_len(last)], function(name) if (name %in% names(types)) types[[name]] else NULL)
+  names(what) <- header[seq_len(last)]
+  what
+}
+
+scan_lines <- function(file, from, lines, what) {
+  if (lines == 0) return(lapply(what, function(w) w[0]))
+  con <- file(file, "rb")
+  on.exit(close(con))
+  seek(con, from)
+  scan(con, what = what, nlines = lines, sep = "\t", quote = "", flush = TRUE, na.strings = "NA", quiet = TRUE)
+}
+
+# The lines from byte `from` up to byte `to` (a last line without its newline counts).
+count_lines <- function(file, from, to) {
+  con <- file(file, "rb")
+  on.exit(close(con))
+  seek(con, from)
+  lines <- 0
+  at <- from
+  last <- as.raw(10)
+  while (at < to) {
+    bytes <- readBin(con, "raw", min(8e6, to - at))
+    if (length(bytes) == 0) break
+    lines <- lines + sum(bytes == as.raw(10))
+    at <- at + length(bytes)
+    last <- bytes[length(bytes)]
+  }
+  if (at > from && last != as.raw(10)) lines <- lines + 1
+  lines
+}
+
+# The first byte of the first line that begins at or after byte `at` (0-based).
+next_line_start <- function(file, at, size) {
+  con <- file(file, "rb")
+  on.exit(close(con))
+  seek(con, at - 1)
+  position <- at - 1
+  repeat {
+    bytes <- readBin(con, "raw", 65536)
+    if (length(bytes) == 0) return(size)
+    newline <- which(bytes == as.raw(10))
+    if (length(newline) > 0) return(position + newline[1])
+    position <- position + length(bytes)
+  }
+}
+
+# A progress line on standard error when it is a terminal (none in a log or a pipeline).
+progress <- function(...) if (isatty(stderr())) message(script_name, ": ", ...)
 
 # Options after the positional arguments: a named list of the values given.
 parse_options <- function(args, known, flags = character(0)) {

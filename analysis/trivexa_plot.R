@@ -1,6 +1,7 @@
 #!/usr/bin/env Rscript
-# Manhattan and QQ plots of a result table written by trivexa_assoc.R (or of several such tables
-# joined, as the workflow does); the usage below says what it writes.
+# Manhattan and QQ plots of a result table of trivexa-assoc (or of several such tables joined, as
+# the workflow does); the usage below says what it writes. The plots appear under their names only
+# when both are complete.
 
 script_name <- "trivexa-plot"
 usage <- c(
@@ -28,11 +29,16 @@ run_script(function() {
   header <- strsplit(readLines(args[1], n = 1, warn = FALSE), "\t")[[1]]
   missing_columns <- setdiff(c("SNP", "CHR", "BP", "NSETS", "CHISQ", "P"), header)
   if (length(missing_columns) > 0) fail(args[1], " has no column ", missing_columns[1])
-  results <- read.delim(args[1], colClasses = c(SNP = "character", CHR = "character"))
+  # Only the columns the plots need are read, the SNP names only of the SNPs that are labelled,
+  # which keeps a table of millions of SNPs to seconds.
+  progress("reading ", args[1])
+  results <- read_table_columns(args[1], list(CHR = "", BP = 0, NSETS = 0, CHISQ = 0, P = 0))
+  names_of <- function(rows) table_texts(args[1], results, "SNP", rows)
+  progress("drawing the plots of ", length(results$P), " SNPs")
   # The table gives the sets with a typed case per SNP; their largest number is the study's count
   # unless no SNP has every case typed.
-  if (is.null(sets)) sets <- if (nrow(results) > 0) max(results$NSETS) else 0
-  write_plots(args[2], results$CHR, results$BP, results$P, results$CHISQ, results$SNP, as.numeric(sets))
-  cat(sprintf("%s: %d SNPs, lambda %s; wrote %s.manhattan.png, %s.qq.png\n", script_name, nrow(results),
+  if (is.null(sets)) sets <- if (length(results$NSETS) > 0) max(results$NSETS) else 0
+  write_plots(args[2], results$CHR, results$BP, results$P, results$CHISQ, names_of, as.numeric(sets))
+  cat(sprintf("%s: %d SNPs, lambda %s; wrote %s.manhattan.png, %s.qq.png\n", script_name, length(results$P),
               format_number(inflation(results$CHISQ)), args[2], args[2]))
 })

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/output_file.h"
 
@@ -34,9 +35,20 @@ struct SsfMeta {
     std::uint64_t matchedSets = 0;
 };
 
-// Writes OUT.gwas-ssf.tsv.gz and OUT.gwas-ssf.tsv.gz-meta.yaml. Rows are added in the .bim's order,
-// one per SNP; the table is sorted by chromosome and position. Both files are OutputFiles, so they
-// appear only when the caller commits them.
+// The format's number of a .bim chromosome code: 1 to 22 as they are, X (PLINK's 23) and its
+// pseudo-autosomal part XY (25) 23, Y (24) 24, MT (26) 25; 0 for a code the format has no number for.
+int ssfChromosome(std::string_view code);
+
+// Writes OUT.gwas-ssf.tsv.gz and OUT.gwas-ssf.tsv.gz-meta.yaml (`out` is the prefix OUT). Rows are
+// added in the .bim's order, one per SNP; the table is sorted by chromosome and position, rows of one
+// place in the order added. Both files are OutputFiles, so they appear only when the caller commits
+// them.
+//
+// Memory stays bounded whatever the number of SNPs: rows that arrive in the table's order (a sorted
+// .bim, the usual case) are compressed as they come, on a thread of the writer's own, so that the
+// compression overlaps the analysis; from the first row out of order on, rows are
+// formatted into runs of a few megabytes, each sorted and kept compressed in a file without a name
+// in the output's folder, and finish() merges them with the sorted beginning.
 class GwasSsfWriter {
 public:
     GwasSsfWriter(const std::string& out, const SsfMeta& meta);
@@ -49,6 +61,9 @@ public:
     void finish();
     OutputFile& table();
     OutputFile& metadata();
+    // Rows left out because the format has no place for them: a chromosome without a number in the
+    // format (ssfChromosome gives 0) or position 0 (unknown).
+    std::uint64_t leftOut() const;
 
 private:
     struct State;
