@@ -19,8 +19,10 @@ namespace trivexa {
 // A program of its own uses it as the tool does: create each file, write it through stream(), call
 // warnOfLeftTemporaryFiles once they are all created, and commitOutputFiles with all of them at the
 // end. Every failure ends through the error exit (fail, core/report.h), which removes the temporary
-// files; the program's signal thread (app/signals.h) makes a signal end the run the same way. Nothing
-// else is needed: a program without a log simply never opens one.
+// files. Its main does what the tool's does (app/main.cpp): takeOverInterruptingSignals first
+// (app/signals.h), so that a signal removes them too and waits for a commit under way, and SIGXFSZ
+// ignored, so that a file size limit is a failed write. Nothing else is needed: a program without a
+// log never opens one, and the messages then go to the screen alone.
 class OutputFile {
 public:
     OutputFile() = default;
