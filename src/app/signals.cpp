@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "core/report.h"
 
 namespace trivexa {
@@ -14,6 +16,23 @@ namespace {
 constexpr std::size_t kStackSize = std::size_t(256) << 10;
 
 sigset_t waitedSignals;
+
+// Every signal whose default action ends the process, but SIGKILL and SIGSTOP (which cannot be
+// caught), the signals of a fault in the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+// SIGSYS, SIGABRT), SIGPIPE (ignored, main.cpp) and SIGXFSZ (ignored, so that a write beyond a file
+// size limit fails as a write does).
+std::vector<int> interruptingSignals() {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU, SIGIO};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
 
 void* waitForSignals(void*) {
     int signal = 0;
@@ -35,7 +54,7 @@ void* waitForSignals(void*) {
 void takeOverInterruptingSignals() {
     sigemptyset(&waitedSignals);
     bool any = false;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : interruptingSignals()) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {

@@ -84,16 +84,22 @@ void fail(const char* message) {
 }
 
 bool reportInterruption(int signal) {
-    char message[64];
-    std::snprintf(message, sizeof message, "\nRun interrupted by signal %d!\n", signal);
     // The main thread holds the lock only while it writes; a screen that blocks (a pipe nobody reads)
     // must not keep the run from ending, so after a while the message goes to the error stream alone.
     std::unique_lock lock(outputMutex(), std::defer_lock);
     for (int tries = 0; tries < 200 && !lock.try_lock(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (lock.owns_lock()) {
+        if (outputState().ending) return false;
+        outputState().ending = true;
+    }
+    // Waits for a commit of the outputs under way: once its first rename is done, the set is completed.
+    const bool complete = removeTemporaryFilesForGood();
+    char message[96];
+    std::snprintf(message, sizeof message, complete ? "\nRun interrupted by signal %d after its outputs were complete!\n"
+                                                    : "\nRun interrupted by signal %d!\n",
+                  signal);
+    if (lock.owns_lock()) {
         OutputState& state = outputState();
-        if (state.ending) return false;
-        state.ending = true;
         std::cerr << message;
         std::cerr.flush();
         state.log << message;
@@ -102,7 +108,6 @@ bool reportInterruption(int signal) {
     } else if (::write(STDERR_FILENO, message, std::strlen(message)) < 0) {
         // Nothing more can be done about an error stream that cannot be written.
     }
-    removeTemporaryFilesForGood();
     return true;
 }
 

@@ -80,11 +80,13 @@ void reportError(const char* text);
 [[noreturn]] void fail(const std::string& message);
 [[noreturn]] void fail(const char* message);
 
-// The end of a run interrupted by `signal`, on the thread that waited for it: reports
-// "\nRun interrupted by signal N!\n" through the error channel, removes the temporary output files
-// and flushes the log. Nothing is written or created after it: the output lock and the registry of
-// temporary files stay held until the process ends. False, with nothing done, when the run had
-// already begun to end.
+// The end of a run interrupted by `signal`, on the thread that waited for it: removes the temporary
+// output files, after waiting for a commit of the outputs under way (core/output_file.h), reports
+// "\nRun interrupted by signal N!\n" through the error channel, or "\nRun interrupted by signal N
+// after its outputs were complete!\n" when the commit gave every output its final name, and flushes
+// the log. Nothing is written or created after it: the output lock and the registry of temporary
+// files stay held until the process ends. False, with nothing done, when the run had already begun to
+// end.
 bool reportInterruption(int signal);
 
 // A floating value as the stream's default form prints it (%g, precision 6); a value that is not a

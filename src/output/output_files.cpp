@@ -20,6 +20,7 @@ void OutputFiles::create() {
     genotypes_.create(names.genotypeFileName, true);
     family_.create(names.familyFileName, false);
     if (infoFileWanted(options_)) info_.create(options_.infoFileName, false);
+    warnOfLeftTemporaryFiles({&map_, &genotypes_, &family_, &info_});
 }
 
 }  // namespace trivexa

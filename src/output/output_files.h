@@ -20,7 +20,8 @@ class OutputFiles {
 public:
     explicit OutputFiles(const Options& options) : options_(options) {}
 
-    // Makes the files, in the order .bim, .bed, .fam, info file.
+    // Makes the files, in the order .bim, .bed, .fam, info file, then warns of the temporary files
+    // that a killed earlier run left beside them (warnOfLeftTemporaryFiles, in the same order).
     void create();
     // The output map; closed by closeMap() once it holds every record.
     void writeMapRecord(const MapRecord& fields) { trivexa::writeMapRecord(map_.stream(), fields, line_); }

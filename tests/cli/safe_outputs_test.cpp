@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,13 +19,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run.h"
+#include "app/signals.h"
+#include "core/output_file.h"
+#include "core/report.h"
 #include "support/cli.h"
 #include "support/fixture.h"
 #include "support/report_text.h"
 
 // Outputs appear only when a run is complete: a failed run, an interrupted one and one that runs out
 // of memory leave an earlier output as it was and no temporary file; final names that are links,
-// hard links or devices; the temporary files themselves while a run is held on a named pipe.
+// hard links or devices; the temporary files themselves while a run is held on a named pipe; the
+// renames as one commit, which a failed rename undoes and a signal waits for; the temporary files that
+// a killed run leaves, reported by the next.
 
 namespace fs = std::filesystem;
 
@@ -84,6 +93,54 @@ std::unique_ptr<PipeFeeder> heldInput(const TempDir& dir, const FileSetText& set
 
 // Stage 2 is done when its last line is printed; the run is then in the SNP loop, reading the pipe.
 const std::string kTrioCountsEnd = "Number of pedigrees with no pseudocontrols: ";
+
+// What a run does between two renames of its commit (the seam of core/output_file.h): after
+// `signalAfter` renames it sends itself SIGTERM and gives the signal's thread time to act; after
+// `folderAfter` renames it puts a folder at the final name `folder`, so that the next rename fails.
+struct BetweenRenames {
+    std::size_t signalAfter = 0;
+    std::size_t folderAfter = 0;
+    const char* folder = "";
+};
+BetweenRenames seam;
+
+void atTheSeam(std::size_t renamed) {
+    if (renamed == seam.signalAfter) {
+        kill(getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    if (renamed == seam.folderAfter) fs::create_directory(seam.folder);
+}
+
+// The whole run of `args` in `dir`, in a child of this process with the seam set, as the tool's main
+// starts it; its standard error goes into `capture`. Gives the child's wait status.
+int runWithSeam(const fs::path& dir, const std::vector<std::string>& args, const TempDir& capture) {
+    std::vector<std::string> strings;
+    std::vector<char*> argv = binaryArgv(args, strings);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open((capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(dir.c_str()) != 0 || out < 0 || err < 0) _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (int signal = 1; signal <= SIGRTMAX; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        trivexa::takeOverInterruptingSignals();
+        ::signal(SIGPIPE, SIG_IGN);
+        trivexa::resetOutputState();
+        trivexa::outputState().endRun = [] { _exit(1); };
+        trivexa::setBetweenRenamesHook(atTheSeam);
+        const int status = trivexa::runTool(int(argv.size()) - 1, argv.data());
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return waitFor(pid);
+}
 
 mode_t currentUmask() {
     const mode_t mask = umask(0);
@@ -189,7 +246,8 @@ TEST(SafeOutputs, TemporaryFilesLieBesideTheFilesThatTheFinalNamesName) {
 
 TEST(SafeOutputs, AnInterruptingSignalEndsTheRunAsKilledAndLeavesTheEarlierOutput) {
     const FileSetText set = trios(3, 6);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                             SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         TempDir dir;
         TempDir capture;
@@ -292,4 +350,172 @@ TEST(SafeOutputs, AFailedWriteOfTheBedStopsTheRunAtThatChunk) {
         fs::remove(dir / "in.bed");
         fs::remove(dir / "out.bed");
     }
+}
+
+TEST(SafeOutputs, TheRenamesAreOneCommitThatAFailedRenameUndoesAndASignalWaitsFor) {
+    const FileSetText set = trios(3, 6);
+    const std::vector<std::string> args = {"-i", "in.bed", "-o", "out", "-pc3", "-info", "out.info"};
+    TempDir reference;
+    writeFileSet(reference.path(), "in", set);
+    ASSERT_EQ(runTrivexa(reference.path(), args).status, 0);
+    const auto newSet = withoutLog(folderSnapshot(reference.path()));
+
+    const std::string complete = "\nRun interrupted by signal 15 after its outputs were complete!\n";
+    struct Row {
+        const char* name;
+        bool earlier;  // an earlier -pc1 run without info file made out.bim, out.bed and out.fam
+        BetweenRenames seam;
+        int signal;  // the signal that ends the run, 0 for exit status 1
+        std::string err;
+    };
+    const Row rows[] = {
+        {"a signal after the first rename waits for the last", true, {1, 0, ""}, SIGTERM, complete},
+        {"a signal after the third", false, {3, 0, ""}, SIGTERM, complete},
+        {"a failed last rename puts the earlier files back", true, {0, 3, "out.info"}, 0,
+         "\nCannot write output file: out.info!\n"},
+        {"a failed rename removes the new files that had no earlier one", false, {0, 1, "out.bed"}, 0,
+         "\nCannot write output file: out.bed!\n"},
+        {"a signal during a commit that fails ends the run with the earlier files", true, {1, 3, "out.info"},
+         SIGTERM, "\nRun interrupted by signal 15!\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        TempDir capture;
+        writeFileSet(dir.path(), "in", set);
+        if (row.earlier) {
+            ASSERT_EQ(runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pc1"}).status, 0);
+        }
+        auto expected = withoutLog(folderSnapshot(dir.path()));
+        if (row.signal != 0 && row.err == complete) expected = newSet;
+        if (*row.seam.folder != '\0') expected[row.seam.folder] = "folder";
+
+        seam = row.seam;
+        const int status = runWithSeam(dir.path(), args, capture);
+        if (row.signal != 0)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_EQ(capture.read("stderr"), row.err);
+        EXPECT_TRUE(dir.read("out.log").ends_with(row.err)) << dir.read("out.log");
+        EXPECT_EQ(withoutLog(folderSnapshot(dir.path())), expected);
+    }
+}
+
+TEST(SafeOutputs, AFinalNameThatBecameAFolderStopsTheCommitBeforeAnyRename) {
+    TempDir dir;
+    TempDir capture;
+    const FileSetText set = trios(3, 6);
+    writeFileSet(dir.path(), "in", set);
+    ASSERT_EQ(runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pc1"}).status, 0);
+    // Taken before the named pipe exists, which a snapshot would read.
+    auto expected = withoutLog(folderSnapshot(dir.path(), Content::Checksum));
+    expected["out.fam"] = "folder";
+    const auto feeder = heldInput(dir, set);
+    const pid_t pid = start(dir.path(), {"-i", "pipe.bed", "-o", "out", "-pc3"}, capture);
+    feeder->waitUntilHeld();
+    waitForText(dir, "out.log", kTrioCountsEnd);
+    fs::remove(dir / "out.fam");
+    fs::create_directory(dir / "out.fam");
+    feeder->release();
+    const int status = waitFor(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(capture.read("stderr"), "\nCannot write output file: out.fam!\n");
+    feeder->finish();
+    for (const std::string name : {"pipe.bed", "pipe.bim", "pipe.fam"}) fs::remove(dir / name);
+    EXPECT_EQ(withoutLog(folderSnapshot(dir.path(), Content::Checksum)), expected);
+}
+
+TEST(SafeOutputs, AFileSizeLimitMakesAWriteFailAndLeavesTheEarlierOutput) {
+    // 100 trios and 1,000 SNPs: an output .bed of 100 kB, every other file under the limit of 32 kB.
+    TempDir dir;
+    TempDir capture;
+    writeFileSet(dir.path(), "in", trios(100, 1000));
+    const std::vector<std::string> args = {"-i", "in.bed", "-o", "out", "-pc3"};
+    ASSERT_EQ(runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pc1"}).status, 0);
+    const auto before = withoutLog(folderSnapshot(dir.path(), Content::Checksum));
+
+    std::vector<std::string> strings;
+    std::vector<char*> argv = binaryArgv(args, strings);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open((capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open("/dev/null", O_WRONLY);
+        const rlimit limit{32768, 32768};
+        if (chdir(dir.path().c_str()) != 0 || err < 0 || out < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        ::signal(SIGXFSZ, SIG_DFL);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const int status = waitFor(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(capture.read("stderr"), "\nCannot write output file: out.bed!\n");
+    EXPECT_EQ(withoutLog(folderSnapshot(dir.path(), Content::Checksum)), before);
+}
+
+TEST(SafeOutputs, TheTemporaryFilesOfAKilledRunAreReportedByTheNextAndKept) {
+    TempDir dir;
+    TempDir capture;
+    const FileSetText set = trios(3, 6);
+    writeFileSet(dir.path(), "in", set);
+    const std::vector<std::string> args = {"-i", "in.bed", "-o", "out", "-pc3", "-info", "out.info"};
+    {
+        const auto feeder = heldInput(dir, set);
+        const pid_t pid = start(dir.path(), {"-i", "pipe.bed", "-o", "out", "-pc3", "-info", "out.info"}, capture);
+        feeder->waitUntilHeld();
+        waitForText(dir, "out.log", kTrioCountsEnd);
+        kill(pid, SIGKILL);
+        waitFor(pid);
+    }
+    const std::vector<std::string> left = temporaryFilesIn(dir.path());
+    ASSERT_EQ(left.size(), 4u);
+    // In the order of the outputs: .bim, .bed, .fam, info file.
+    std::string names;
+    for (const std::string final : {"out.bim", "out.bed", "out.fam", "out.info"})
+        for (const std::string& name : left)
+            if (name.starts_with(final + ".tmp.")) names += " " + name;
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first run after the killed one" : "a second one");
+        const RunResult run = runTrivexa(dir.path(), args);
+        EXPECT_EQ(run.status, 0);
+        const std::string warning = "Warning: 4 files left by an interrupted earlier run can be deleted:" + names + "!\n";
+        EXPECT_EQ(run.err, warning);
+        EXPECT_NE(dir.read("out.log").find(warning), std::string::npos);
+        EXPECT_EQ(temporaryFilesIn(dir.path()), left);
+    }
+}
+
+TEST(SafeOutputs, TemporaryFilesThatALiveRunHoldsAreNotReported) {
+    TempDir dir;
+    TempDir capture;
+    const FileSetText set = trios(3, 6);
+    writeFileSet(dir.path(), "in", set);
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/real.bed", dir / "out.bed");
+    // Beside the file that out.bed names: a leftover, and a name that only looks like one.
+    dir.write("sub/real.bed.tmp.Left01", "");
+    dir.write("out.bim.tmp.short", "");
+    dir.write("out.bim.tmp.Left-2", "");
+    // A file that a live process holds, as a run holds its temporary files.
+    dir.write("out.fam.tmp.Held01", "");
+    const int held = open((dir / "out.fam.tmp.Held01").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    // A run held on a named pipe, writing the same outputs.
+    const auto feeder = heldInput(dir, set);
+    const pid_t pid = start(dir.path(), {"-i", "pipe.bed", "-o", "out", "-pc3"}, capture);
+    feeder->waitUntilHeld();
+    waitForText(dir, "out.log", kTrioCountsEnd);
+
+    const RunResult run = runTrivexa(dir.path(), {"-i", "in.bed", "-o", "out", "-pc3", "-log", "second.log"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Warning: 1 files left by an interrupted earlier run can be deleted: sub/real.bed.tmp.Left01!\n");
+    feeder->release();
+    const int status = waitFor(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << capture.read("stderr");
+    close(held);
 }

@@ -65,7 +65,8 @@ pid_t startTrivexa(const fs::path& dir, const std::vector<std::string>& args, in
     const std::string err = errFile.string();
     const pid_t pid = fork();
     if (pid == 0) {
-        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        for (int signal = 1; signal <= SIGRTMAX; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
         if (ignoreInterrupt) ::signal(SIGINT, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);

@@ -45,9 +45,9 @@ inline std::vector<std::string> withArgs(std::vector<std::string> args, const st
 RunResult runTrivexa(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
 // Starts the built binary in `dir` without waiting for it: standard input empty, standard output on
-// the descriptor `screen`, standard error into `errFile`, and SIGPIPE, SIGINT, SIGTERM and SIGHUP at
-// their default actions and unblocked, as a shell starts it (SIGINT ignored when `ignoreInterrupt`,
-// as for a background job of a script).
+// the descriptor `screen`, standard error into `errFile`, and every signal at its default action and
+// unblocked, as a shell starts it (SIGINT ignored when `ignoreInterrupt`, as for a background job of a
+// script).
 pid_t startTrivexa(const std::filesystem::path& dir, const std::vector<std::string>& args, int screen,
                  const std::filesystem::path& errFile, bool ignoreInterrupt = false);
 
