@@ -1,0 +1,217 @@
+#include "assoc/snp_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/bed_format.h"
+
+namespace trivexa::assoc {
+namespace {
+
+constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+double chiSquareP(double chisq, unsigned df) {
+    if (std::isnan(chisq)) return kNa;
+    return df == 1 ? std::erfc(std::sqrt(chisq / 2)) : std::exp(-chisq / 2);
+}
+
+SnpAnalyser::SnpAnalyser(const Analysis& analysis) : a_(analysis) {
+    std::size_t largest = 1;
+    for (const MatchedSet& set : a_.study->sets) largest = std::max(largest, set.controls.size() + 1);
+    side_ = largest + 1;
+}
+
+// The model's coding of a genotype (copies of allele 1), with a male's copies at X halved.
+void SnpAnalyser::coding(int copies, bool halve, double* z) const {
+    switch (a_.model) {
+    case Model::additive: z[0] = halve ? copies / 2.0 : copies; break;
+    case Model::dominant: z[0] = copies >= 1; break;
+    case Model::recessive: z[0] = copies == 2; break;
+    case Model::genotypic:
+        z[0] = copies == 1;
+        z[1] = copies == 2;
+        break;
+    }
+}
+
+// Without an environment or condition SNPs a set's part of the likelihood depends only on its case's
+// genotype and on how many of its members have each genotype (and, at X, on its sex): sets are
+// counted by that pattern, and each pattern is one stratum.
+void SnpAnalyser::buildPatterns(const unsigned char* block, bool onX, SnpResult& out) {
+    const std::size_t side = side_;
+    const std::size_t perSex = 3 * side * side * side;
+    if (counts_.size() != 2 * perSex) counts_.assign(2 * perSex, 0);
+    touched_.clear();
+    for (const MatchedSet& set : a_.study->sets) {
+        const int c = kCopiesOfCode[codeAt(block, set.caseIndex)];
+        if (c < 0) continue;
+        unsigned n[3] = {0, 0, 0};
+        ++n[c];
+        for (std::uint32_t member : set.controls) {
+            const int g = kCopiesOfCode[codeAt(block, member)];
+            if (g >= 0) ++n[g];
+        }
+        const std::size_t key = (onX && set.male ? perSex : 0) + ((std::size_t(c) * side + n[0]) * side + n[1]) * side + n[2];
+        if (counts_[key]++ == 0) touched_.push_back(std::uint32_t(key));
+    }
+    const unsigned p = a_.testedTerms();
+    design_.clear(p);
+    double z[2];
+    for (int sex = 0; sex < 2; ++sex)
+        for (int g = 0; g < 3; ++g) {
+            coding(g, sex == 1, z);
+            design_.addPoint(z);
+        }
+    std::uint64_t sets = 0;
+    double copies = 0, alleles = 0;
+    std::sort(touched_.begin(), touched_.end());
+    for (std::uint32_t key : touched_) {
+        const double weight = counts_[key];
+        counts_[key] = 0;
+        const bool male = key >= perSex;
+        std::size_t rest = key - (male ? perSex : 0);
+        unsigned n[3];
+        n[2] = unsigned(rest % side);
+        rest /= side;
+        n[1] = unsigned(rest % side);
+        rest /= side;
+        n[0] = unsigned(rest % side);
+        const unsigned c = unsigned(rest / side);
+        sets += std::uint64_t(weight);
+        const double ploidy = onX && male ? 1 : 2;
+        copies += weight * (n[1] + 2.0 * n[2]) * ploidy / 2;
+        alleles += weight * (n[0] + n[1] + n[2]) * ploidy;
+        const unsigned first = (onX && male) ? 3 : 0;
+        unsigned kinds = 0;
+        for (unsigned g = 0; g < 3; ++g) kinds += n[g] > 0;
+        if (kinds < 2) continue;
+        for (unsigned g = 0; g < 3; ++g)
+            if (n[g] > 0) design_.addClass(first + g, n[g]);
+        design_.endStratum(first + c, weight);
+    }
+    out.sets = std::uint32_t(sets);
+    out.a1Frequency = alleles > 0 ? copies / alleles : kNa;
+}
+
+// With an environment or condition SNPs every set is its own stratum: each member's covariates are
+// the tested SNP's coding, its product with the set's environment and the condition SNPs' codings; a
+// member missing any of them is left out, and so is a set whose case is.
+void SnpAnalyser::buildSets(const unsigned char* block, bool onX, SnpResult& out) {
+    const unsigned t = a_.testedTerms(), e = a_.environmentTerms(), cterms = a_.conditionTerms();
+    const unsigned p = t + e + cterms;
+    design_.clear(p);
+    std::vector<double> z(p);
+    std::uint64_t sets = 0;
+    double copies = 0, alleles = 0;
+    const auto& study = *a_.study;
+    const auto pointOf = [&](std::uint32_t member, bool male, double env) -> bool {
+        const int g = kCopiesOfCode[codeAt(block, member)];
+        if (g < 0) return false;
+        coding(g, onX && male, z.data());
+        for (unsigned k = 0; k < e; ++k) z[t + k] = z[k] * env;
+        for (std::size_t c = 0; c < a_.conditionCopies.size(); ++c) {
+            const int h = a_.conditionCopies[c][member];
+            if (h < 0) return false;
+            coding(h, a_.conditionOnX[c] && male, &z[t + e + c * t]);
+        }
+        return true;
+    };
+    for (std::size_t s = 0; s < study.sets.size(); ++s) {
+        const MatchedSet& set = study.sets[s];
+        const double env = e > 0 ? a_.environment[s] : 0;
+        if (std::isnan(env)) continue;
+        if (!pointOf(set.caseIndex, set.male, env)) continue;
+        ++sets;
+        const double ploidy = onX && set.male ? 1 : 2;
+        const auto count = [&](std::uint32_t member) {
+            const int g = kCopiesOfCode[codeAt(block, member)];
+            copies += g * ploidy / 2;
+            alleles += ploidy;
+        };
+        const std::uint32_t casePoint = design_.addPoint(z.data());
+        count(set.caseIndex);
+        design_.addClass(casePoint, 1);
+        for (std::uint32_t member : set.controls)
+            if (pointOf(member, set.male, env)) {
+                count(member);
+                design_.addClass(design_.addPoint(z.data()), 1);
+            }
+        if (design_.classPoint.size() - design_.strataBegin.back() < 2) {
+            // A set of its case alone tells nothing.
+            design_.classPoint.pop_back();
+            design_.classCount.pop_back();
+            design_.points.resize(design_.points.size() - p);
+            continue;
+        }
+        design_.endStratum(casePoint, 1);
+    }
+    out.sets = std::uint32_t(sets);
+    out.a1Frequency = alleles > 0 ? copies / alleles : kNa;
+}
+
+void SnpAnalyser::analyse(std::uint32_t snp, const unsigned char* block, SnpResult& out) {
+    const bool onX = a_.study->snps[snp].onX;
+    const unsigned t = a_.testedTerms();
+    out.beta.assign(t, kNa);
+    out.se.assign(t, kNa);
+    out.chisq = out.p = kNa;
+    out.betaGxe = out.seGxe = out.pGxe = out.chisq2df = out.p2df = kNa;
+    out.infinite = false;
+    if (a_.withEnvironment || !a_.conditionCopies.empty()) buildSets(block, onX, out);
+    else buildPatterns(block, onX, out);
+    // At X only the additive coding is defined; a condition SNP is not tested against itself.
+    if ((onX && a_.model != Model::additive) || a_.isCondition[snp]) return;
+    fit(out);
+}
+
+void SnpAnalyser::fit(SnpResult& out) {
+    if (design_.strata() == 0) return;
+    const unsigned t = a_.testedTerms(), e = a_.environmentTerms(), c = a_.conditionTerms();
+    const unsigned p = t + e + c;
+    std::vector<double> beta(p, 0.0);
+    Evaluation at;
+    std::vector<unsigned> conditions, tested, all;
+    for (unsigned k = 0; k < p; ++k) all.push_back(k);
+    for (unsigned k = 0; k < t; ++k) tested.push_back(k);
+    for (unsigned k = t + e; k < p; ++k) conditions.push_back(k);
+    // The score tests are taken at the fit of the condition SNPs alone.
+    if (c > 0 && !maximise(design_, beta, conditions, at)) return;
+    evaluate(design_, beta, at);
+    std::vector<unsigned> main = tested;
+    main.insert(main.end(), conditions.begin(), conditions.end());
+    out.chisq = scoreStatistic(at, main, p);
+    out.p = chiSquareP(out.chisq, t);
+    if (e > 0) {
+        out.chisq2df = scoreStatistic(at, all, p);
+        out.p2df = chiSquareP(out.chisq2df, 2);
+    }
+    if (std::isnan(out.chisq)) return;
+
+    if (p == 1 && separated(design_)) {
+        out.infinite = true;
+        return;
+    }
+    if (!maximise(design_, beta, all, at)) {
+        out.infinite = true;
+        return;
+    }
+    std::vector<double> inverse;
+    if (!invertSymmetric(at.information, inverse, p)) {
+        out.infinite = true;
+        return;
+    }
+    for (unsigned k = 0; k < t; ++k) {
+        out.beta[k] = beta[k];
+        out.se[k] = std::sqrt(inverse[k * p + k]);
+    }
+    if (e > 0) {
+        out.betaGxe = beta[t];
+        out.seGxe = std::sqrt(inverse[t * p + t]);
+        out.pGxe = chiSquareP((out.betaGxe / out.seGxe) * (out.betaGxe / out.seGxe), 1);
+    }
+}
+
+}  // namespace trivexa::assoc
