@@ -133,17 +133,49 @@ bool invertSymmetric(const std::vector<double>& a, std::vector<double>& inverse,
     return true;
 }
 
-double scoreStatistic(const Evaluation& at, const std::vector<unsigned>& which, unsigned terms) {
+double scoreStatistic(const Evaluation& at, const std::vector<unsigned>& which, unsigned terms, unsigned* rank) {
+    // A generalised inverse: a term whose information is (numerically) a combination of the terms
+    // before it is left out, and the statistic has one degree of freedom less.
     const unsigned n = unsigned(which.size());
-    std::vector<double> a(std::size_t(n) * n), u(n), x;
+    std::vector<double> a(std::size_t(n) * n), u(n);
     for (unsigned i = 0; i < n; ++i) {
         u[i] = at.score[which[i]];
         for (unsigned j = 0; j < n; ++j) a[i * n + j] = at.information[std::size_t(which[i]) * terms + which[j]];
     }
-    x = u;
-    if (!solveSymmetric(a, x, n)) return std::numeric_limits<double>::quiet_NaN();
+    std::vector<bool> kept(n, true);
+    unsigned r = 0;
+    for (unsigned j = 0; j < n; ++j) {
+        const double diagonal = a[j * n + j];
+        double v = diagonal;
+        for (unsigned k = 0; k < j; ++k)
+            if (kept[k]) v -= a[j * n + k] * a[j * n + k];
+        if (!(v > 1e-12 * std::max(1.0, std::abs(diagonal))) || !(diagonal > 1e-12)) {
+            kept[j] = false;
+            continue;
+        }
+        ++r;
+        const double l = std::sqrt(v);
+        a[j * n + j] = l;
+        for (unsigned i = j + 1; i < n; ++i) {
+            double w = a[i * n + j];
+            for (unsigned k = 0; k < j; ++k)
+                if (kept[k]) w -= a[i * n + k] * a[j * n + k];
+            a[i * n + j] = w / l;
+        }
+    }
+    if (rank) *rank = r;
+    if (r == 0) return std::numeric_limits<double>::quiet_NaN();
+    // U' (L L')^-1 U = |L^-1 U|^2 over the kept terms.
+    std::vector<double> y(n, 0.0);
     double chisq = 0;
-    for (unsigned i = 0; i < n; ++i) chisq += u[i] * x[i];
+    for (unsigned i = 0; i < n; ++i) {
+        if (!kept[i]) continue;
+        double v = u[i];
+        for (unsigned k = 0; k < i; ++k)
+            if (kept[k]) v -= a[i * n + k] * y[k];
+        y[i] = v / a[i * n + i];
+        chisq += y[i] * y[i];
+    }
     return chisq;
 }
 

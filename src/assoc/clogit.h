@@ -44,8 +44,10 @@ bool solveSymmetric(std::vector<double> a, std::vector<double>& b, unsigned n);
 bool invertSymmetric(const std::vector<double>& a, std::vector<double>& inverse, unsigned n);
 
 // The score statistic U' I^-1 U over the terms `which` of an evaluation (at a point where the other
-// terms' score is zero, the efficient score test of `which`); NaN when I is singular there.
-double scoreStatistic(const Evaluation& at, const std::vector<unsigned>& which, unsigned terms);
+// terms' score is zero, the efficient score test of `which`), with its degrees of freedom in `rank`:
+// a term without information of its own is left out. NaN when no term has information.
+double scoreStatistic(const Evaluation& at, const std::vector<unsigned>& which, unsigned terms,
+                      unsigned* rank = nullptr);
 
 // The maximum of the likelihood over the terms `free` (the others stay at their value in `beta`),
 // by Newton-Raphson from `beta` until every coefficient changes by less than 1e-10 of itself, with

@@ -14,7 +14,7 @@ constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 double chiSquareP(double chisq, unsigned df) {
-    if (std::isnan(chisq)) return kNa;
+    if (std::isnan(chisq) || df == 0) return kNa;
     return df == 1 ? std::erfc(std::sqrt(chisq / 2)) : std::exp(-chisq / 2);
 }
 
@@ -182,11 +182,16 @@ void SnpAnalyser::fit(SnpResult& out) {
     evaluate(design_, beta, at);
     std::vector<unsigned> main = tested;
     main.insert(main.end(), conditions.begin(), conditions.end());
-    out.chisq = scoreStatistic(at, main, p);
-    out.p = chiSquareP(out.chisq, t);
+    // The degrees of freedom are those of the tested terms that have information (a condition SNP
+    // identical to the tested one leaves none).
+    unsigned rank = 0, conditionRank = 0;
+    out.chisq = scoreStatistic(at, main, p, &rank);
+    if (c > 0) scoreStatistic(at, conditions, p, &conditionRank);
+    if (rank <= conditionRank) out.chisq = std::numeric_limits<double>::quiet_NaN();
+    out.p = chiSquareP(out.chisq, rank - conditionRank);
     if (e > 0) {
-        out.chisq2df = scoreStatistic(at, all, p);
-        out.p2df = chiSquareP(out.chisq2df, 2);
+        out.chisq2df = scoreStatistic(at, all, p, &rank);
+        out.p2df = chiSquareP(out.chisq2df, rank - conditionRank);
     }
     if (std::isnan(out.chisq)) return;
 
