@@ -210,6 +210,7 @@ void appendLine(std::string& text, const SnpRecord& snp, const SnpResult& r, boo
 // The work of one item of the ring: a run of SNPs, their block bytes, then their lines and results.
 struct Slot {
     std::vector<unsigned char> bytes;
+    std::vector<SnpRecord> snps;
     std::string text;
     std::vector<SnpResult> results;
 };
@@ -263,7 +264,8 @@ int main(int argc, char** argv) {
     const Options options = readOptions(argc, argv);
     takeOverInterruptingSignals();
     checkOutputFolder(options.out);
-    const Study study = readStudy(options.prefix, options.info);
+    std::vector<std::uint64_t> conditionAt;
+    const Study study = readStudy(options.prefix, options.info, options.conditions, conditionAt);
     const int bed = openBed(options.prefix, study);
     if (study.familyIdIsSet)
         std::cerr << "trivexa-assoc: no info file; the family ID serves as the matched set, which is valid only "
@@ -272,21 +274,35 @@ int main(int argc, char** argv) {
     Analysis analysis;
     analysis.study = &study;
     analysis.model = options.model;
-    analysis.isCondition.assign(study.snps.size(), false);
     const std::uint64_t block = bedBlockSize(study.individualIds.size());
     std::vector<unsigned char> bytes(block);
-    for (const std::string& name : options.conditions) {
-        std::size_t k = 0;
-        while (k < study.snps.size() && study.snps[k].name != name) ++k;
-        if (k == study.snps.size()) refuse("--condition: " + name + " is not a SNP of " + options.prefix + ".bim");
-        if (analysis.isCondition[k]) continue;
-        analysis.isCondition[k] = true;
+    for (std::size_t c = 0; c < options.conditions.size(); ++c) {
+        const std::uint64_t k = conditionAt[c];
+        if (k == study.snpCount)
+            refuse("--condition: " + options.conditions[c] + " is not a SNP of " + options.prefix + ".bim");
+        if (std::find(analysis.conditionSnps.begin(), analysis.conditionSnps.end(), k) != analysis.conditionSnps.end()) continue;
+        analysis.conditionSnps.push_back(k);
         if (::pread(bed, bytes.data(), block, off_t(3 + k * block)) != ssize_t(block))
             refuse("cannot read " + options.prefix + ".bed");
         std::vector<signed char> copies(study.individualIds.size());
         for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = kCopiesOfCode[codeAt(bytes.data(), std::uint32_t(i))];
         analysis.conditionCopies.push_back(std::move(copies));
-        analysis.conditionOnX.push_back(study.snps[k].onX);
+    }
+    if (!analysis.conditionSnps.empty()) {
+        // Their chromosomes, from a second pass over the .bim.
+        analysis.conditionOnX.assign(analysis.conditionSnps.size(), false);
+        BimReader bim(options.prefix);
+        SnpRecord snp;
+        for (std::uint64_t k = 0; bim.next(snp); ++k)
+            for (std::size_t c = 0; c < analysis.conditionSnps.size(); ++c)
+                if (analysis.conditionSnps[c] == k) analysis.conditionOnX[c] = snp.onX;
+        std::vector<std::size_t> order(analysis.conditionSnps.size());
+        for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return analysis.conditionSnps[x] < analysis.conditionSnps[y]; });
+        std::vector<std::uint64_t> sorted;
+        for (std::size_t c : order) sorted.push_back(analysis.conditionSnps[c]);
+        analysis.conditionSnps = sorted;
+        // The covariates keep the order given; only the list of positions is sorted for the look-up.
     }
     std::size_t leftOut = 0;
     if (!options.env.empty()) {
@@ -312,7 +328,8 @@ int main(int argc, char** argv) {
         ssf = std::make_unique<GwasSsfWriter>(options.out, meta);
     }
 
-    const std::uint64_t nsnps = study.snps.size();
+    const std::uint64_t nsnps = study.snpCount;
+    BimReader bim(options.prefix);
     const std::uint64_t perItem = std::clamp<std::uint64_t>((1u << 18) / std::max<std::uint64_t>(block, 1), 1, 512);
     const unsigned threads = options.threads ? options.threads : usableCpus();
     OrderedWork work;
@@ -323,10 +340,14 @@ int main(int argc, char** argv) {
     work.take = [&](std::uint64_t item, std::size_t slot) {
         const std::uint64_t first = item * perItem, count = std::min(perItem, nsnps - first);
         Slot& s = slots[slot];
-        s.bytes.resize(count * block);
+        // 8 bytes beyond the last block, so that a field of codes can be read at its end.
+        s.bytes.resize(count * block + 8);
+        s.snps.resize(count);
+        for (SnpRecord& snp : s.snps)
+            if (!bim.next(snp)) refuse(options.prefix + ".bim changed while it was read");
         std::uint64_t done = 0;
-        while (done < s.bytes.size()) {
-            const ssize_t got = ::pread(bed, s.bytes.data() + done, s.bytes.size() - done, off_t(3 + first * block + done));
+        while (done < count * block) {
+            const ssize_t got = ::pread(bed, s.bytes.data() + done, count * block - done, off_t(3 + first * block + done));
             if (got <= 0) refuse("cannot read " + options.prefix + ".bed");
             done += std::uint64_t(got);
         }
@@ -340,8 +361,8 @@ int main(int argc, char** argv) {
             s.text.clear();
             s.results.resize(count);
             for (std::uint64_t k = 0; k < count; ++k) {
-                analyser->analyse(std::uint32_t(first + k), s.bytes.data() + k * block, s.results[k]);
-                appendLine(s.text, study.snps[first + k], s.results[k], analysis.withEnvironment);
+                analyser->analyse(first + k, s.snps[k], s.bytes.data() + k * block, s.results[k]);
+                appendLine(s.text, s.snps[k], s.results[k], analysis.withEnvironment);
             }
         };
     };
@@ -351,7 +372,7 @@ int main(int argc, char** argv) {
     std::vector<float> chisqs;
     std::uint64_t uninformative = 0, estimated = 0, infinite = 0;
     double bestP = 2;
-    std::uint64_t bestSnp = 0;
+    std::string bestSnp;
     const bool progress = isatty(2) && nsnps > 10 * perItem;
     const auto started = std::chrono::steady_clock::now();
     auto lastShown = started;
@@ -362,14 +383,14 @@ int main(int argc, char** argv) {
         const std::uint64_t first = item * perItem;
         for (std::size_t k = 0; k < s.results.size(); ++k) {
             const SnpResult& r = s.results[k];
-            const SnpRecord& snp = study.snps[first + k];
+            const SnpRecord& snp = s.snps[k];
             if (std::isnan(r.chisq)) {
                 ++uninformative;
             } else {
                 chisqs.push_back(float(r.chisq));
                 if (r.p < bestP) {
                     bestP = r.p;
-                    bestSnp = first + k;
+                    bestSnp = snp.name;
                 }
             }
             if (r.infinite) ++infinite;
@@ -447,7 +468,7 @@ int main(int argc, char** argv) {
     line += "; " + std::to_string(uninformative) + " SNPs without an informative set (CHISQ NA); estimates for " +
             std::to_string(estimated) + " SNPs";
     if (infinite > 0) line += ", " + std::to_string(infinite) + " more with an infinite estimate (NA)";
-    line += "; lambda " + lambda + "; smallest P: " + (bestP <= 1 ? study.snps[bestSnp].name + best : std::string("none")) +
+    line += "; lambda " + lambda + "; smallest P: " + (bestP <= 1 ? bestSnp + best : std::string("none")) +
             "; wrote " + wrote + "\n";
     std::cout << line;
     return 0;

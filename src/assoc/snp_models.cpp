@@ -18,10 +18,59 @@ double chiSquareP(double chisq, unsigned df) {
     return df == 1 ? std::erfc(std::sqrt(chisq / 2)) : std::exp(-chisq / 2);
 }
 
+namespace {
+
+constexpr std::uint32_t kCaseMissing = ~std::uint32_t(0);
+
+}  // namespace
+
 SnpAnalyser::SnpAnalyser(const Analysis& analysis) : a_(analysis) {
     std::size_t largest = 1;
     for (const MatchedSet& set : a_.study->sets) largest = std::max(largest, set.controls.size() + 1);
     side_ = largest + 1;
+    const std::size_t side = side_;
+    // The pattern key of a field of `size` codes with the case at `at`.
+    const auto tableFor = [&](unsigned size, unsigned at) {
+        std::vector<std::uint32_t> table(std::size_t(1) << (2 * size));
+        for (std::size_t field = 0; field < table.size(); ++field) {
+            unsigned n[3] = {0, 0, 0};
+            for (unsigned k = 0; k < size; ++k) {
+                const int g = kCopiesOfCode[(field >> (2 * k)) & 3];
+                if (g >= 0) ++n[g];
+            }
+            const int c = kCopiesOfCode[(field >> (2 * at)) & 3];
+            table[field] = c < 0 ? kCaseMissing : std::uint32_t(((std::size_t(c) * side + n[0]) * side + n[1]) * side + n[2]);
+        }
+        return table;
+    };
+    std::vector<std::pair<unsigned, unsigned>> made;
+    const auto& sets = a_.study->sets;
+    for (std::uint32_t s = 0; s < sets.size(); ++s) {
+        const MatchedSet& set = sets[s];
+        std::uint32_t low = set.caseIndex, high = set.caseIndex;
+        for (std::uint32_t m : set.controls) {
+            low = std::min(low, m);
+            high = std::max(high, m);
+        }
+        const unsigned size = unsigned(set.controls.size() + 1);
+        std::vector<std::uint32_t> members = set.controls;
+        members.push_back(set.caseIndex);
+        std::sort(members.begin(), members.end());
+        const bool consecutive = high - low + 1 == size && std::adjacent_find(members.begin(), members.end()) == members.end();
+        if (!consecutive || size > 8) {
+            otherSets_.push_back(s);
+            continue;
+        }
+        const std::pair<unsigned, unsigned> kind{size, set.caseIndex - low};
+        auto it = std::find(made.begin(), made.end(), kind);
+        if (it == made.end()) {
+            made.push_back(kind);
+            tables_.push_back(tableFor(size, kind.second));
+            tableMasks_.push_back((std::uint64_t(1) << (2 * size)) - 1);
+            it = made.end() - 1;
+        }
+        fieldSets_.push_back(FieldSet{low, std::uint32_t(it - made.begin()), set.male ? 1u : 0u});
+    }
 }
 
 // The model's coding of a genotype (copies of allele 1), with a male's copies at X halved.
@@ -45,7 +94,24 @@ void SnpAnalyser::buildPatterns(const unsigned char* block, bool onX, SnpResult&
     const std::size_t perSex = 3 * side * side * side;
     if (counts_.size() != 2 * perSex) counts_.assign(2 * perSex, 0);
     touched_.clear();
-    for (const MatchedSet& set : a_.study->sets) {
+    const auto count = [&](std::size_t key) {
+        if (counts_[key]++ == 0) touched_.push_back(std::uint32_t(key));
+    };
+    if (tables_.size() == 1) {
+        const std::uint32_t* table = tables_[0].data();
+        const std::uint64_t mask = tableMasks_[0];
+        for (const FieldSet& f : fieldSets_) {
+            const std::uint32_t key = table[codeFieldAt(block, f.first) & mask];
+            if (key != kCaseMissing) count((onX && f.male ? perSex : 0) + key);
+        }
+    } else {
+        for (const FieldSet& f : fieldSets_) {
+            const std::uint32_t key = tables_[f.table][codeFieldAt(block, f.first) & tableMasks_[f.table]];
+            if (key != kCaseMissing) count((onX && f.male ? perSex : 0) + key);
+        }
+    }
+    for (std::uint32_t s : otherSets_) {
+        const MatchedSet& set = a_.study->sets[s];
         const int c = kCopiesOfCode[codeAt(block, set.caseIndex)];
         if (c < 0) continue;
         unsigned n[3] = {0, 0, 0};
@@ -54,8 +120,7 @@ void SnpAnalyser::buildPatterns(const unsigned char* block, bool onX, SnpResult&
             const int g = kCopiesOfCode[codeAt(block, member)];
             if (g >= 0) ++n[g];
         }
-        const std::size_t key = (onX && set.male ? perSex : 0) + ((std::size_t(c) * side + n[0]) * side + n[1]) * side + n[2];
-        if (counts_[key]++ == 0) touched_.push_back(std::uint32_t(key));
+        count((onX && set.male ? perSex : 0) + ((std::size_t(c) * side + n[0]) * side + n[1]) * side + n[2]);
     }
     const unsigned p = a_.testedTerms();
     design_.clear(p);
@@ -152,8 +217,8 @@ void SnpAnalyser::buildSets(const unsigned char* block, bool onX, SnpResult& out
     out.a1Frequency = alleles > 0 ? copies / alleles : kNa;
 }
 
-void SnpAnalyser::analyse(std::uint32_t snp, const unsigned char* block, SnpResult& out) {
-    const bool onX = a_.study->snps[snp].onX;
+void SnpAnalyser::analyse(std::uint64_t position, const SnpRecord& snp, const unsigned char* block, SnpResult& out) {
+    const bool onX = snp.onX;
     const unsigned t = a_.testedTerms();
     out.beta.assign(t, kNa);
     out.se.assign(t, kNa);
@@ -163,7 +228,7 @@ void SnpAnalyser::analyse(std::uint32_t snp, const unsigned char* block, SnpResu
     if (a_.withEnvironment || !a_.conditionCopies.empty()) buildSets(block, onX, out);
     else buildPatterns(block, onX, out);
     // At X only the additive coding is defined; a condition SNP is not tested against itself.
-    if ((onX && a_.model != Model::additive) || a_.isCondition[snp]) return;
+    if ((onX && a_.model != Model::additive) || std::binary_search(a_.conditionSnps.begin(), a_.conditionSnps.end(), position)) return;
     fit(out);
 }
 

@@ -20,7 +20,7 @@ struct Analysis {
     std::vector<double> environment;  // per matched set; NaN: left out
     std::vector<std::vector<signed char>> conditionCopies;
     std::vector<bool> conditionOnX;
-    std::vector<bool> isCondition;  // per SNP of the .bim
+    std::vector<std::uint64_t> conditionSnps;  // their positions in the .bim, ascending
 
     unsigned testedTerms() const { return model == Model::genotypic ? 2 : 1; }
     unsigned environmentTerms() const { return withEnvironment ? testedTerms() : 0; }
@@ -47,8 +47,9 @@ double chiSquareP(double chisq, unsigned df);
 class SnpAnalyser {
 public:
     explicit SnpAnalyser(const Analysis& analysis);
-    // The SNP `snp` of the .bim from its .bed block.
-    void analyse(std::uint32_t snp, const unsigned char* block, SnpResult& out);
+    // The SNP at position `position` of the .bim from its .bed block, which must have 8 readable
+    // bytes after its end.
+    void analyse(std::uint64_t position, const SnpRecord& snp, const unsigned char* block, SnpResult& out);
 
 private:
     void coding(int copies, bool halve, double* z) const;
@@ -58,6 +59,17 @@ private:
 
     const Analysis& a_;
     std::size_t side_ = 0;  // the largest set plus 1
+    // Sets whose members are consecutive in the .fam, at most 8 of them, are read as one field of
+    // codes: a table per size and position of the case gives the field's pattern key directly.
+    struct FieldSet {
+        std::uint32_t first;   // the set's first member
+        std::uint32_t table;   // which table
+        std::uint32_t male;    // 1 for a male case
+    };
+    std::vector<FieldSet> fieldSets_;
+    std::vector<std::uint32_t> otherSets_;  // the sets read member by member
+    std::vector<std::vector<std::uint32_t>> tables_;
+    std::vector<std::uint64_t> tableMasks_;
     std::vector<std::uint32_t> counts_;
     std::vector<std::uint32_t> touched_;
     Design design_;

@@ -72,11 +72,45 @@ bool endsInPseudoNumber(const std::string& id, std::string& owner) {
 
 }  // namespace
 
-Study readStudy(const std::string& prefix, const std::string& infoFile) {
+BimReader::BimReader(const std::string& prefix) : file_(prefix + ".bim"), in_(file_) {
+    if (!in_) refuse("cannot open " + file_);
+}
+
+bool BimReader::next(SnpRecord& snp) {
+    while (std::getline(in_, line_)) {
+        const char* c = line_.c_str();
+        std::string* field[6] = {&snp.chromosome, &snp.name, nullptr, &snp.position, &snp.allele1, &snp.allele2};
+        unsigned k = 0;
+        while (true) {
+            while (*c == ' ' || *c == '\t' || *c == '\r' || *c == '\v' || *c == '\f') ++c;
+            if (*c == '\0') break;
+            const char* start = c;
+            while (*c != '\0' && *c != ' ' && *c != '\t' && *c != '\r' && *c != '\v' && *c != '\f') ++c;
+            if (k < 6 && field[k]) field[k]->assign(start, c);
+            ++k;
+        }
+        if (k == 0) continue;
+        if (k != 6) refuse(file_ + " does not hold whole records of six fields");
+        snp.onX = snp.chromosome == "23" || snp.chromosome == "X";
+        return true;
+    }
+    return false;
+}
+
+Study readStudy(const std::string& prefix, const std::string& infoFile, const std::vector<std::string>& find,
+                std::vector<std::uint64_t>& found) {
     Study study;
-    for (auto& r : readRecords(prefix + ".bim")) {
-        SnpRecord snp{r[0], r[1], r[3], r[4], r[5], r[0] == "23" || r[0] == "X"};
-        study.snps.push_back(std::move(snp));
+    {
+        BimReader bim(prefix);
+        SnpRecord snp;
+        found.assign(find.size(), ~std::uint64_t(0));
+        while (bim.next(snp)) {
+            for (std::size_t k = 0; k < find.size(); ++k)
+                if (found[k] == ~std::uint64_t(0) && snp.name == find[k]) found[k] = study.snpCount;
+            ++study.snpCount;
+        }
+        for (auto& f : found)
+            if (f == ~std::uint64_t(0)) f = study.snpCount;
     }
     const auto fam = readRecords(prefix + ".fam");
     const std::size_t n = fam.size();
@@ -174,9 +208,9 @@ int openBed(const std::string& prefix, const Study& study) {
         refuse(file + " is not a SNP-major PLINK .bed file");
     struct stat info;
     fstat(fd, &info);
-    const std::uint64_t need = 3 + bedBlockSize(study.individualIds.size()) * study.snps.size();
+    const std::uint64_t need = 3 + bedBlockSize(study.individualIds.size()) * study.snpCount;
     if (std::uint64_t(info.st_size) != need)
-        refuse(file + " has " + std::to_string(info.st_size) + " bytes; " + std::to_string(study.snps.size()) +
+        refuse(file + " has " + std::to_string(info.st_size) + " bytes; " + std::to_string(study.snpCount) +
                " SNPs of " + std::to_string(study.individualIds.size()) + " individuals need " + std::to_string(need));
     return fd;
 }

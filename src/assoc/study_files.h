@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,21 @@ struct MatchedSet {
     bool male = false;  // the case's sex, which its pseudocontrols share
 };
 
+// The .bim read record by record, so that memory does not grow with the number of SNPs.
+class BimReader {
+public:
+    explicit BimReader(const std::string& prefix);
+    // The next record; false at the end of the file.
+    bool next(SnpRecord& snp);
+
+private:
+    std::string file_;
+    std::ifstream in_;
+    std::string line_;
+};
+
 struct Study {
-    std::vector<SnpRecord> snps;
+    std::uint64_t snpCount = 0;
     std::vector<std::string> familyIds, individualIds;
     std::vector<bool> male;
     std::vector<MatchedSet> sets;
@@ -34,8 +48,11 @@ struct Study {
 std::string fileSetPrefix(const std::string& name);
 // The folder of an output prefix exists and is writable.
 void checkOutputFolder(const std::string& out);
-// Reads PREFIX.bim, PREFIX.fam and the info file (empty: none, the family ID is the set).
-Study readStudy(const std::string& prefix, const std::string& infoFile);
+// Reads PREFIX.fam and the info file (empty: none, the family ID is the set) and counts the SNPs of
+// PREFIX.bim; the positions of the SNPs named `find` come back in `found` (the first of a name; the
+// number of SNPs where a name is not in the .bim).
+Study readStudy(const std::string& prefix, const std::string& infoFile, const std::vector<std::string>& find,
+                std::vector<std::uint64_t>& found);
 // Opens PREFIX.bed and checks its header and size against the study.
 int openBed(const std::string& prefix, const Study& study);
 
