@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
                        " matched sets";
     if (options.model != Model::additive) line += std::string(", ") + modelName(options.model) + " model";
     if (analysis.withEnvironment) line += " (" + std::to_string(leftOut) + " without an environment value, left out)";
-    line += "; " + std::to_string(uninformative) + " SNPs without an informative set (CHISQ NA); estimates for " +
+    line += "; " + std::to_string(uninformative) + " SNPs without an informative set (CHISQ NA); BETA and SE for " +
             std::to_string(estimated) + " SNPs";
     if (infinite > 0) line += ", " + std::to_string(infinite) + " more with an infinite estimate (NA)";
     line += "; lambda " + lambda + "; smallest P: " + (bestP <= 1 ? bestSnp + best : std::string("none")) +
