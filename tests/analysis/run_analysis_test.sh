@@ -42,6 +42,14 @@ assoc)
     for plot in assoc.manhattan.png assoc.qq.png; do Rscript "$checks" png "$plot"; done
     grep -q "0 SNPs without an informative set" assoc.summary || fail "summary line: $(cat assoc.summary)"
 
+    # Without R the table is the same, and one line says why there are no plots.
+    mkdir bare
+    PATH="$work/bare" "$assoc" pc3 noplots --info pc3.info >/dev/null 2>noplots.err
+    grep -q "^trivexa-assoc: Rscript was not found, so no plots" noplots.err && [[ $(wc -l <noplots.err) == 1 ]] ||
+        fail "without R: $(cat noplots.err)"
+    cmp noplots.tsv assoc.tsv || fail "without R the table differs"
+    [[ ! -e noplots.manhattan.png ]] || fail "a plot without R"
+
     # A SNP whose genotypes are the same in every set keeps its row, with NA, and is counted.
     cp pc3.fam flat.fam
     cp pc3.bim flat.bim
