@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "core/bed_format.h"
 
@@ -25,6 +26,10 @@ constexpr std::uint32_t kCaseMissing = ~std::uint32_t(0);
 }  // namespace
 
 SnpAnalyser::SnpAnalyser(const Analysis& analysis) : a_(analysis) {
+    // Sets of one environment value share patterns: the values numbered in order of appearance.
+    std::unordered_map<double, std::uint32_t> levels;
+    for (double v : a_.environment)
+        environmentLevel_.push_back(std::isnan(v) ? 0 : levels.try_emplace(v, std::uint32_t(levels.size())).first->second);
     std::size_t largest = 1;
     for (const MatchedSet& set : a_.study->sets) largest = std::max(largest, set.controls.size() + 1);
     side_ = largest + 1;
@@ -161,55 +166,79 @@ void SnpAnalyser::buildPatterns(const unsigned char* block, bool onX, SnpResult&
     out.a1Frequency = alleles > 0 ? copies / alleles : kNa;
 }
 
-// With an environment or condition SNPs every set is its own stratum: each member's covariates are
-// the tested SNP's coding, its product with the set's environment and the condition SNPs' codings; a
-// member missing any of them is left out, and so is a set whose case is.
+// With an environment or condition SNPs a member's covariates are the tested SNP's coding, its
+// product with the set's environment and the condition SNPs' codings; a member missing any of them is
+// left out, and so is a set whose case is. Sets still count by pattern: the case's genotypes (tested
+// and condition SNPs, as one tuple), the multiset of its members' tuples, its environment and sex.
 void SnpAnalyser::buildSets(const unsigned char* block, bool onX, SnpResult& out) {
     const unsigned t = a_.testedTerms(), e = a_.environmentTerms(), cterms = a_.conditionTerms();
     const unsigned p = t + e + cterms;
+    const std::size_t conditions = a_.conditionCopies.size();
     design_.clear(p);
+    patterns_.clear();
     std::vector<double> z(p);
     std::uint64_t sets = 0;
     double copies = 0, alleles = 0;
     const auto& study = *a_.study;
-    const auto pointOf = [&](std::uint32_t member, bool male, double env) -> bool {
+    // A member's genotypes as one number, g + 3 h1 + 9 h2 ...; false when one is missing.
+    const auto tupleOf = [&](std::uint32_t member, std::uint32_t& tuple) -> bool {
         const int g = kCopiesOfCode[codeAt(block, member)];
         if (g < 0) return false;
-        coding(g, onX && male, z.data());
-        for (unsigned k = 0; k < e; ++k) z[t + k] = z[k] * env;
-        for (std::size_t c = 0; c < a_.conditionCopies.size(); ++c) {
+        tuple = std::uint32_t(g);
+        std::uint32_t scale = 3;
+        for (std::size_t c = 0; c < conditions; ++c, scale *= 3) {
             const int h = a_.conditionCopies[c][member];
             if (h < 0) return false;
-            coding(h, a_.conditionOnX[c] && male, &z[t + e + c * t]);
+            tuple += scale * std::uint32_t(h);
         }
         return true;
     };
+    const auto pointOf = [&](std::uint32_t tuple, bool male, double env) {
+        coding(int(tuple % 3), onX && male, z.data());
+        for (unsigned k = 0; k < e; ++k) z[t + k] = z[k] * env;
+        tuple /= 3;
+        for (std::size_t c = 0; c < conditions; ++c, tuple /= 3)
+            coding(int(tuple % 3), a_.conditionOnX[c] && male, &z[t + e + c * t]);
+        return design_.addPoint(z.data());
+    };
+    std::vector<std::uint32_t> tuples;
     for (std::size_t s = 0; s < study.sets.size(); ++s) {
         const MatchedSet& set = study.sets[s];
         const double env = e > 0 ? a_.environment[s] : 0;
         if (std::isnan(env)) continue;
-        if (!pointOf(set.caseIndex, set.male, env)) continue;
+        std::uint32_t caseTuple;
+        if (!tupleOf(set.caseIndex, caseTuple)) continue;
         ++sets;
         const double ploidy = onX && set.male ? 1 : 2;
-        const auto count = [&](std::uint32_t member) {
-            const int g = kCopiesOfCode[codeAt(block, member)];
-            copies += g * ploidy / 2;
+        tuples.assign(1, caseTuple);
+        for (std::uint32_t member : set.controls) {
+            std::uint32_t tuple;
+            if (tupleOf(member, tuple)) tuples.push_back(tuple);
+        }
+        for (std::uint32_t tuple : tuples) {
+            copies += double(tuple % 3) * ploidy / 2;
             alleles += ploidy;
-        };
-        const std::uint32_t casePoint = design_.addPoint(z.data());
-        count(set.caseIndex);
-        design_.addClass(casePoint, 1);
-        for (std::uint32_t member : set.controls)
-            if (pointOf(member, set.male, env)) {
-                count(member);
-                design_.addClass(design_.addPoint(z.data()), 1);
-            }
-        if (design_.classPoint.size() - design_.strataBegin.back() < 2) {
-            // A set of its case alone tells nothing.
-            design_.classPoint.pop_back();
-            design_.classCount.pop_back();
-            design_.points.resize(design_.points.size() - p);
+        }
+        std::sort(tuples.begin(), tuples.end());
+        // A set whose members are all alike (its case alone, say) tells nothing.
+        if (tuples.front() == tuples.back()) continue;
+        key_.clear();
+        const std::uint32_t head[3] = {set.male ? 1u : 0u, e > 0 ? environmentLevel_[s] : 0u, caseTuple};
+        key_.append(reinterpret_cast<const char*>(head), sizeof head);
+        key_.append(reinterpret_cast<const char*>(tuples.data()), tuples.size() * sizeof(std::uint32_t));
+        auto [it, added] = patterns_.try_emplace(key_, std::uint32_t(design_.strata()));
+        if (!added) {
+            design_.weight[it->second] += 1;
             continue;
+        }
+        std::uint32_t casePoint = 0;
+        for (std::size_t k = 0; k < tuples.size();) {
+            std::size_t next = k;
+            while (next < tuples.size() && tuples[next] == tuples[k]) ++next;
+            const std::uint32_t point = pointOf(tuples[k], set.male, env);
+            if (tuples[k] == caseTuple) casePoint = point;
+            design_.addClass(point, double(next - k));
+            k = next;
         }
         design_.endStratum(casePoint, 1);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "assoc/clogit.h"
@@ -69,6 +70,9 @@ private:
     std::vector<FieldSet> fieldSets_;
     std::vector<std::uint32_t> otherSets_;  // the sets read member by member
     std::vector<std::vector<std::uint32_t>> tables_;
+    std::vector<std::uint32_t> environmentLevel_;  // per matched set
+    std::unordered_map<std::string, std::uint32_t> patterns_;  // a pattern's stratum
+    std::string key_;
     std::vector<std::uint64_t> tableMasks_;
     std::vector<std::uint32_t> counts_;
     std::vector<std::uint32_t> touched_;
