@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
     // What the summary line needs: the chi-squares for the inflation factor (4 bytes a SNP), the
     // counts and the smallest P.
     std::vector<float> chisqs;
-    std::uint64_t uninformative = 0, estimated = 0, infinite = 0;
+    std::uint64_t untested = 0, uninformative = 0, estimated = 0, infinite = 0;
     double bestP = 2;
     std::string bestSnp;
     const bool progress = isatty(2) && nsnps > 10 * perItem;
@@ -384,7 +384,9 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < s.results.size(); ++k) {
             const SnpResult& r = s.results[k];
             const SnpRecord& snp = s.snps[k];
-            if (std::isnan(r.chisq)) {
+            if (r.untested) {
+                ++untested;
+            } else if (std::isnan(r.chisq)) {
                 ++uninformative;
             } else {
                 chisqs.push_back(float(r.chisq));
@@ -465,6 +467,8 @@ int main(int argc, char** argv) {
                        " matched sets";
     if (options.model != Model::additive) line += std::string(", ") + modelName(options.model) + " model";
     if (analysis.withEnvironment) line += " (" + std::to_string(leftOut) + " without an environment value, left out)";
+    if (untested > 0)
+        line += "; " + std::to_string(untested) + " SNPs not tested (NA: condition SNPs, X SNPs under this model)";
     line += "; " + std::to_string(uninformative) + " SNPs without an informative set (CHISQ NA); BETA and SE for " +
             std::to_string(estimated) + " SNPs";
     if (infinite > 0) line += ", " + std::to_string(infinite) + " more with an infinite estimate (NA)";

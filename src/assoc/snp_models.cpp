@@ -254,10 +254,14 @@ void SnpAnalyser::analyse(std::uint64_t position, const SnpRecord& snp, const un
     out.chisq = out.p = kNa;
     out.betaGxe = out.seGxe = out.pGxe = out.chisq2df = out.p2df = kNa;
     out.infinite = false;
+    out.untested = false;
     if (a_.withEnvironment || !a_.conditionCopies.empty()) buildSets(block, onX, out);
     else buildPatterns(block, onX, out);
     // At X only the additive coding is defined; a condition SNP is not tested against itself.
-    if ((onX && a_.model != Model::additive) || std::binary_search(a_.conditionSnps.begin(), a_.conditionSnps.end(), position)) return;
+    if ((onX && a_.model != Model::additive) || std::binary_search(a_.conditionSnps.begin(), a_.conditionSnps.end(), position)) {
+        out.untested = true;
+        return;
+    }
     fit(out);
 }
 

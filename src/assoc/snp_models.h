@@ -36,6 +36,7 @@ struct SnpResult {
     std::vector<double> beta, se;
     double betaGxe = 0, seGxe = 0, pGxe = 0, chisq2df = 0, p2df = 0;
     bool infinite = false;  // informative, but the likelihood has no finite maximum
+    bool untested = false;  // a condition SNP, or an X SNP under a model other than the additive
 };
 
 // The copies of allele 1 (0, 1, 2; -1 missing) of each .bed code.
