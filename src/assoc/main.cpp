@@ -2,6 +2,7 @@
 // logistic regression, each case with its pseudocontrols one matched set (the usage text says what it
 // reads and writes).
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -246,6 +247,11 @@ bool drawPlots(const std::string& table, const std::string& out, std::uint64_t s
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
+        // The interrupting signals are blocked here for the thread that waits for them; the plots
+        // take them as usual.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
         execv(plot.c_str(), const_cast<char* const*>(argv.data()));
