@@ -302,13 +302,8 @@ int main(int argc, char** argv) {
         for (std::uint64_t k = 0; bim.next(snp); ++k)
             for (std::size_t c = 0; c < analysis.conditionSnps.size(); ++c)
                 if (analysis.conditionSnps[c] == k) analysis.conditionOnX[c] = snp.onX;
-        std::vector<std::size_t> order(analysis.conditionSnps.size());
-        for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
-        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return analysis.conditionSnps[x] < analysis.conditionSnps[y]; });
-        std::vector<std::uint64_t> sorted;
-        for (std::size_t c : order) sorted.push_back(analysis.conditionSnps[c]);
-        analysis.conditionSnps = sorted;
-        // The covariates keep the order given; only the list of positions is sorted for the look-up.
+        // The covariates keep the order given; only the list of positions is sorted, for the look-up.
+        std::sort(analysis.conditionSnps.begin(), analysis.conditionSnps.end());
     }
     std::size_t leftOut = 0;
     if (!options.env.empty()) {
