@@ -17,10 +17,10 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The tool alone, which needs no test framework.
+# The tool and the association engine, which need no test framework.
 tool:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target trivexa
+	cmake --build $(BUILD) -j $(JOBS) --target trivexa trivexa-assoc
 
 example: tool
 	mkdir -p examples/out

@@ -292,3 +292,4 @@ if [[ $all != default ]]; then
             "$(ratio "$(value "$b|trivexa -pc3|$all")" "$(value "$b|floor pc3|")")" 2.0
     fi
 fi
+bash "$root/bench/assoc_benchmark.sh"

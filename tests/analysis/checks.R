@@ -28,7 +28,7 @@ if (mode == "assoc") {
   bim <- read.table(args[4], colClasses = "character")
   causal <- args[5]
   true_or <- as.numeric(args[6])
-  expected <- c("SNP", "CHR", "BP", "A1", "A2", "NSETS", "CHISQ", "P", "OR", "L95", "U95")
+  expected <- c("SNP", "CHR", "BP", "A1", "A2", "NSETS", "CHISQ", "P", "OR", "L95", "U95", "BETA", "SE", "A1FREQ")
   if (!identical(names(table), expected)) fault("header ", paste(names(table), collapse = " "))
   if (!identical(table$SNP, bim$V2) || !identical(table$A1, bim$V5) || !identical(table$A2, bim$V6))
     fault("the rows are not the .bim's SNPs in order with its alleles")
@@ -75,9 +75,10 @@ if (mode == "assoc") {
   reference <- read_table(args[3])
   k <- as.integer(args[4])
   if (nrow(flat) != nrow(reference)) fault("the table lost rows")
-  if (!all(is.na(flat[k, c("CHISQ", "P", "OR", "L95", "U95")]))) fault("SNP ", k, " has results")
+  if (!all(is.na(flat[k, c("CHISQ", "P", "OR", "L95", "U95", "BETA", "SE")]))) fault("SNP ", k, " has results")
   if (flat$SNP[k] != reference$SNP[k]) fault("SNP ", k, " lost its name")
   if (!identical(flat[-k, ], reference[-k, ])) fault("other SNPs changed")
+  if (flat$A1FREQ[k] != 1) fault("SNP ", k, " has A1FREQ ", flat$A1FREQ[k], ", not 1")
 } else if (mode == "interaction") {
   lines <- readLines(args[2])
   pair_bim <- read.table(paste0(args[3], ".bim"), colClasses = "character")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of the analysis scripts and the workflow on a simulated study:
 #
-#   run_analysis_test.sh assoc|interaction|refusals|workflow|convert|chrx TRIVEXA SOURCE_DIR WORK_DIR
+#   run_analysis_test.sh assoc|models|interaction|refusals|workflow|convert|chrx TRIVEXA SOURCE_DIR WORK_DIR
+#
+# trivexa-assoc is the program beside TRIVEXA in the build folder.
 #
 # Exits 77 (skipped) when a tool the test needs is not installed.
 set -euo pipefail
@@ -12,6 +14,8 @@ source_dir=$(realpath "$3")
 work=$4
 analysis=$source_dir/analysis
 checks=$source_dir/tests/analysis/checks.R
+clogit_check=$source_dir/tests/analysis/clogit_check.R
+assoc=$(dirname "$trivexa")/trivexa-assoc
 
 source "$source_dir/tests/analysis/helpers.sh"
 
@@ -25,7 +29,7 @@ planned() {
 
 need numpy R
 case $mode in
-assoc) need plink1.9 ;;
+assoc | models) need plink1.9 ;;
 workflow | chrx) need plink1.9 snakemake ;;
 convert) need plink1.9 snakemake plink2 ;;
 esac
@@ -41,25 +45,62 @@ case $mode in
 assoc)
     "$trivexa" -i data/study.bed -o pc3 -pc3 -xtrio -info pc3.info -so
     plink1.9 --bfile data/study --tdt --keep-allele-order --out tdt >/dev/null
-    Rscript "$analysis/trivexa_assoc.R" pc3 assoc --info pc3.info | tee assoc.summary
+    "$assoc" pc3 assoc --info pc3.info | tee assoc.summary
     Rscript "$checks" assoc assoc.tsv tdt.tdt data/study.bim "$causal" 2
     for plot in assoc.manhattan.png assoc.qq.png; do Rscript "$checks" png "$plot"; done
     grep -q "0 SNPs without an informative set" assoc.summary || fail "summary line: $(cat assoc.summary)"
+
+    # Without R the table is the same, and one line says why there are no plots.
+    mkdir bare
+    PATH="$work/bare" "$assoc" pc3 noplots --info pc3.info >/dev/null 2>noplots.err
+    grep -q "^trivexa-assoc: Rscript was not found, so no plots" noplots.err && [[ $(wc -l <noplots.err) == 1 ]] ||
+        fail "without R: $(cat noplots.err)"
+    cmp noplots.tsv assoc.tsv || fail "without R the table differs"
+    [[ ! -e noplots.manhattan.png ]] || fail "a plot without R"
 
     # A SNP whose genotypes are the same in every set keeps its row, with NA, and is counted.
     cp pc3.fam flat.fam
     cp pc3.bim flat.bim
     Rscript "$checks" flatten pc3.bed flat.bed "$(wc -l <pc3.fam)" 3
-    Rscript "$analysis/trivexa_assoc.R" flat flat --info pc3.info | tee flat.summary
+    "$assoc" flat flat --info pc3.info | tee flat.summary
     grep -q "1 SNPs without an informative set" flat.summary || fail "summary line: $(cat flat.summary)"
     Rscript "$checks" flat flat.tsv assoc.tsv 3
 
     # With one trio per family the family ID serves as the matched set.
     "$trivexa" -i data/study.bed -o pc1 -pc1 -info pc1.info -so
-    Rscript "$analysis/trivexa_assoc.R" pc1 pc1_info --info pc1.info >/dev/null
-    Rscript "$analysis/trivexa_assoc.R" pc1.bed pc1_family 2>pc1_family.err >/dev/null
+    "$assoc" pc1 pc1_info --info pc1.info >/dev/null
+    "$assoc" pc1.bed pc1_family 2>pc1_family.err >/dev/null
     grep -q "family ID serves as the matched set" pc1_family.err || fail "no note on the family ID"
     cmp pc1_info.tsv pc1_family.tsv || fail "the family ID as stratum gave another table"
+    ;;
+models)
+    # Every model, with an environment (binary and numeric) and with condition SNPs, on the output of
+    # -pc3, -pc1 and -cepg runs and at chromosome X: each SNP's statistics equal survival::clogit's.
+    "$analysis/simulate_study.py" data/xstudy --trios 400 --x-snps 30 >/dev/null
+    "$trivexa" -i data/xstudy.bed -o pc3 -pc3 -xtrio -chrx -info pc3.info -so
+    "$trivexa" -i data/xstudy.bed -o pc1 -pc1 -chrx -info pc1.info -so
+    "$trivexa" -i data/xstudy.bed -o cepg -pc3 -cepg -xtrio -chrx -info cepg.info -so
+    # The environment of every case; one in seven has none.
+    awk '$6 == 2 { print $1, $2, NR % 7 == 0 ? "NA" : NR % 3 == 0 }' pc3.fam >binary.env
+    awk '$6 == 2 { print $1, $2, NR % 7 == 0 ? "NA" : sprintf("%.3f", 2 * sin(NR) + 0.5) }' pc3.fam >numeric.env
+    runs=(
+        "pc3 additive - -" "pc3 dominant - -" "pc3 recessive - -" "pc3 genotypic - -"
+        "pc1 additive - -" "pc1 genotypic - -" "cepg additive - -" "cepg recessive - -"
+        "pc3 additive binary.env -" "pc3 dominant numeric.env -" "pc3 additive numeric.env snp2_20"
+        "pc3 additive - snp2_21,snp1_5" "pc3 genotypic - snp2_21" "cepg dominant - snp3_3"
+    )
+    for run in "${runs[@]}"; do
+        read -r set model env condition <<<"$run"
+        options=(--info "$set.info" --model "$model")
+        [[ $env == - ]] || options+=(--env "$env")
+        [[ $condition == - ]] || options+=(--condition "$condition")
+        "$assoc" "$set" run "${options[@]}" >/dev/null
+        Rscript "$clogit_check" "$set" "$set.info" run.tsv "$model" "$env" "$condition"
+    done
+    # The table is the same whatever the number of threads.
+    "$assoc" pc3 one --info pc3.info --threads 1 --env numeric.env >/dev/null
+    "$assoc" pc3 many --info pc3.info --threads 7 --env numeric.env >/dev/null
+    cmp one.tsv many.tsv || fail "1 and 7 threads gave other tables"
     ;;
 interaction)
     "$trivexa" -i data/study.bed -o pc3 -pc3 -xtrio -info pc3.info -so
@@ -83,22 +124,35 @@ refusals)
     cp pc3.bim short.bim
     cp pc3.fam short.fam
     mkdir readonly
-    assoc=("$analysis/trivexa_assoc.R")
-    interaction=("$analysis/trivexa_interaction.R")
-    plot=("$analysis/trivexa_plot.R")
+    interaction=(Rscript "$analysis/trivexa_interaction.R")
+    plot=(Rscript "$analysis/trivexa_plot.R")
+    awk '$6 == 2 { print $1, $2, 1 }' pc3.fam >env.txt
+    { cat env.txt; echo "NOFAM NOONE 1"; } >env_unknown.txt
+    awk 'NR == 5 { $3 = "smoker" } { print }' env.txt >env_text.txt
+    head -n 100 pc3.bim >fewer.bim
+    cp pc3.bed fewer.bed
+    cp pc3.fam fewer.fam
     refusals=(
-        "the output folder nodir does not exist|${assoc[*]} pc3 nodir/out --info pc3.info"
-        "cannot open missing.bim|${assoc[*]} missing out"
-        "holds no pseudocontrols|${assoc[*]} data/study out"
-        "the file set holds no cases: the tool found no trios; affected children need phenotype 2 and both parents in their family|${assoc[*]} none out"
-        "give the run's info file with --info|${assoc[*]} pc3 out"
-        "does not list the individuals|${assoc[*]} pc3 out --info pc1.info"
-        "cannot open nothere.info|${assoc[*]} pc3 out --info nothere.info"
-        "has 1000 bytes|${assoc[*]} short out --info pc3.info"
-        "--or-p needs a p-value threshold|${assoc[*]} pc3 out --info pc3.info --or-p often"
-        "unknown argument --inf|${assoc[*]} pc3 out --inf pc3.info"
-        "option --info needs a value|${assoc[*]} pc3 out --info"
-        "usage: trivexa-assoc PREFIX OUT|${assoc[*]} pc3"
+        "the output folder nodir does not exist|$assoc pc3 nodir/out --info pc3.info"
+        "--condition: snp9_9 is not a SNP of pc3.bim|$assoc pc3 out --info pc3.info --condition snp1_5,snp9_9"
+        "env_unknown.txt line 619: NOFAM NOONE is not in the .fam|$assoc pc3 out --info pc3.info --env env_unknown.txt"
+        "env_text.txt line 5: the value smoker is not a number or NA|$assoc pc3 out --info pc3.info --env env_text.txt"
+        "cannot open noenv.txt|$assoc pc3 out --info pc3.info --env noenv.txt"
+        "--model needs additive, dominant, recessive or genotypic, not codominant|$assoc pc3 out --info pc3.info --model codominant"
+        "--env needs a model of one term|$assoc pc3 out --info pc3.info --env env.txt --model genotypic"
+        "--threads needs a whole number from 1 to 1024, not 0|$assoc pc3 out --info pc3.info --threads 0"
+        "fewer.bed has|$assoc fewer out --info pc3.info"
+        "cannot open missing.bim|$assoc missing out"
+        "holds no pseudocontrols|$assoc data/study out"
+        "the file set holds no cases: the tool found no trios; affected children need phenotype 2 and both parents in their family|$assoc none out"
+        "give the run's info file with --info|$assoc pc3 out"
+        "does not list the individuals|$assoc pc3 out --info pc1.info"
+        "cannot open nothere.info|$assoc pc3 out --info nothere.info"
+        "has 1000 bytes|$assoc short out --info pc3.info"
+        "--or-p needs a p-value threshold|$assoc pc3 out --info pc3.info --or-p often"
+        "unknown argument --inf|$assoc pc3 out --inf pc3.info"
+        "option --info needs a value|$assoc pc3 out --info"
+        "usage: trivexa-assoc PREFIX OUT|$assoc pc3"
         "the two SNPs of the pair are the same SNP|${interaction[*]} same --info same.info"
         "holds 240 SNPs|${interaction[*]} pc3 --info pc3.info"
         "usage: trivexa-interaction PREFIX|${interaction[*]}"
@@ -110,17 +164,18 @@ refusals)
         text=${row%%|*}
         read -r -a command <<<"${row#*|}"
         status=0
-        Rscript "${command[@]}" >refusal.out 2>refusal.err || status=$?
+        "${command[@]}" >refusal.out 2>refusal.err || status=$?
         [[ $status == 1 ]] || fail "${command[*]} ended with status $status, not 1"
         grep -qF -- "$text" refusal.err || fail "${command[*]} did not say \"$text\": $(cat refusal.err)"
         [[ $(wc -l <refusal.err) == 1 ]] || fail "${command[*]} said more than one line: $(cat refusal.err)"
         [[ ! -e out.tsv && ! -e out.manhattan.png ]] || fail "${command[*]} wrote a result"
+        [[ -z $(find . -maxdepth 1 -name 'out.*.tmp.*') ]] || fail "${command[*]} left a temporary file"
     done
     ;;
 workflow)
     # One run over the whole study ...
     "$trivexa" -i data/study.bed -o single -pc3 -xtrio -info single.info -so
-    Rscript "$analysis/trivexa_assoc.R" single single --info single.info >/dev/null
+    "$assoc" single single --info single.info >/dev/null
     # ... and the workflow, one job per chromosome, started from another folder.
     mkdir wf
     cat >wf/config.yaml <<EOF
@@ -170,10 +225,18 @@ EOF
     # An interrupted run: snakemake killed while jobs run leaves them incomplete and its lock, here
     # with the partial table of an analysis killed while writing; without rerun-incomplete the next run
     # stops, with the local profile's it runs them again (after --unlock) and completes the results.
+    # The analysis takes well under a second, so the killed run's engine waits first: a stand-in beside
+    # a link to the tool (the workflow takes the engine from the tool's folder).
     rm -rf wf/out
+    mkdir -p slow
+    ln -sf "$trivexa" slow/trivexa
+    ln -sf "$(dirname "$trivexa")/trivexa-plot" slow/trivexa-plot
+    printf '#!/bin/sh\nsleep 60\nexec "%s" "$@"\n' "$(dirname "$trivexa")/trivexa-assoc" >slow/trivexa-assoc
+    chmod +x slow/trivexa-assoc
+    sed "s|^trivexa: .*|trivexa: $work/slow/trivexa|" wf/config.yaml >wf/slow.yaml
     (
         set -m
-        snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --directory wf --configfile wf/config.yaml \
+        snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --directory wf --configfile wf/slow.yaml \
             >killed.out 2>&1 &
         job=$!
         for _ in $(seq 300); do [[ -e wf/out/logs/assoc_chr1.log ]] && break; sleep 0.1; done
@@ -231,7 +294,7 @@ convert)
     # The study as VCF (with a pedigree file, one variant without ID), BCF and .pgen gives the table
     # of the .bed; the variant without ID is named chromosome:position:REF:ALT.
     "$trivexa" -i data/study.bed -o single -pc3 -xtrio -info single.info -so
-    Rscript "$analysis/trivexa_assoc.R" single single --info single.info >/dev/null
+    "$assoc" single single --info single.info >/dev/null
     plink2 --bfile data/study --export vcf --out vcf_full >/dev/null
     awk -F'\t' -v OFS='\t' '!/^#/ && !done { $3 = "."; done = 1 } { print }' vcf_full.vcf >study.vcf
     plink2 --bfile data/study --export bcf --out study >/dev/null
@@ -288,7 +351,7 @@ chrx)
     causal_x=$(awk '$2 == 23 { print $1 }' data/xstudy.truth)
     "$trivexa" -i data/xstudy.bed -o xpc -pc3 -xtrio -chrx -info xpc.info -so
     plink1.9 --bfile data/xstudy --tdt --keep-allele-order --out xtdt >/dev/null
-    Rscript "$analysis/trivexa_assoc.R" xpc xassoc --info xpc.info >/dev/null
+    "$assoc" xpc xassoc --info xpc.info >/dev/null
     [[ $(awk -F'\t' '$2 == 23' xassoc.tsv | wc -l) == 40 ]] || fail "the table lacks the X SNPs"
     Rscript "$checks" assoc xassoc.tsv xtdt.tdt data/xstudy.bim "$causal_x" 2
     printf 'input: data/xstudy\noptions: "-pc3 -xtrio"\noutdir: xwf\nchrx: true\ntrivexa: %s\n' "$trivexa" >x.yaml

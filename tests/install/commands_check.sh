@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 share=$prefix/share/trivexa
-for file in analysis/trivexa_assoc.R analysis/trivexa_common.R analysis/trivexa_interaction.R \
+for file in analysis/trivexa_common.R analysis/trivexa_interaction.R \
     analysis/trivexa_plot.R analysis/simulate_study.py workflow/Snakefile workflow/config.example.yaml; do
     [[ -f $share/$file ]] || fail "not installed: $share/$file"
 done
@@ -40,9 +40,9 @@ done
 mkdir "$work/bare"
 ln -s "$(command -v readlink)" "$(command -v dirname)" "$work/bare/"
 status=0
-PATH="$prefix/bin:$work/bare" "$prefix/bin/trivexa-assoc" x y 2>"$work/bare.err" || status=$?
-[[ $status == 1 && $(cat "$work/bare.err") == "trivexa-assoc: Rscript was not found: install R"* ]] ||
-    fail "trivexa-assoc without R: status $status, $(cat "$work/bare.err")"
+PATH="$prefix/bin:$work/bare" "$prefix/bin/trivexa-plot" x y 2>"$work/bare.err" || status=$?
+[[ $status == 1 && $(cat "$work/bare.err") == "trivexa-plot: Rscript was not found: install R"* ]] ||
+    fail "trivexa-plot without R: status $status, $(cat "$work/bare.err")"
 
 # From nothing to results with the installed commands only.
 export PATH="$prefix/bin:$PATH"
