@@ -41,19 +41,38 @@ public:
     // millions: the tables are told the families and the own keys of the batch before they are
     // numbered, so that these accesses overlap instead of following each other.
     void add(const std::vector<std::string_view>& fields, std::size_t records, SubjectCounts& counts) {
-        for (std::size_t r = 0; r < records; ++r)
-            if (r == 0 || fields[r * kFields + kFamilyId] != fields[(r - 1) * kFields + kFamilyId])
-                data_.numbering.prefetchPedigree(fields[r * kFields + kFamilyId]);
+        using Fetch = Numbering::Fetch;
+        Numbering& numbering = data_.numbering;
+        const auto familyId = [&](std::size_t r) { return fields[r * kFields + kFamilyId]; };
+        inSteps(records, [&](std::size_t r, Fetch step) {
+            if (r == 0 || familyId(r) != familyId(r - 1)) numbering.prefetchPedigree(familyId(r), step);
+        });
         pedigreeNumbers_.resize(records);
-        for (std::size_t r = 0; r < records; ++r) {
-            const std::string_view* record = fields.data() + r * kFields;
-            pedigreeNumbers_[r] = pedigreeNumberOf(record[kFamilyId]);
-            data_.numbering.prefetchSubject(pedigreeNumbers_[r], record[kIndividualId]);
-        }
+        for (std::size_t r = 0; r < records; ++r) pedigreeNumbers_[r] = pedigreeNumberOf(familyId(r));
+        // The record's own key and its parents' keys.
+        inSteps(records, [&](std::size_t r, Fetch step) {
+            for (const Field field : {kIndividualId, kFatherId, kMotherId}) {
+                const std::string_view id = fields[r * kFields + field];
+                if (field == kIndividualId || id != "0") numbering.prefetchSubject(pedigreeNumbers_[r], id, step);
+            }
+        });
         for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, pedigreeNumbers_[r], counts);
     }
 
 private:
+    // Calls fetch(r, step) for every record r of a batch and each step of a look-up, a step of a record
+    // kLag records after the step before it, so that its memory has arrived while the batch's accesses
+    // still overlap.
+    template <class Fetch>
+    static void inSteps(std::size_t records, Fetch fetch) {
+        constexpr std::size_t kLag = 8;
+        for (std::size_t k = 0; k < records + 2 * kLag; ++k) {
+            if (k < records) fetch(k, Numbering::Fetch::Slot);
+            if (k >= kLag && k - kLag < records) fetch(k - kLag, Numbering::Fetch::Entry);
+            if (k >= 2 * kLag && k - 2 * kLag < records) fetch(k - 2 * kLag, Numbering::Fetch::Text);
+        }
+    }
+
     void addRecord(const std::string_view* record, std::uint32_t pedigreeNumber, SubjectCounts& counts) {
         Numbering& numbering = data_.numbering;
         const std::uint32_t subjectNumber = numbering.subjectNumberFor(pedigreeNumber, record[kIndividualId]);
