@@ -214,6 +214,7 @@ for threads in 1 "${thread_counts[-1]}"; do
     for ((r = 0; r < small_runs; ++r)); do
         for which in autosomal x; do
             rm -f o_turn.*
+            sync
             input=in.bed && options=(-pc3)
             [[ $which == x ]] && input=inx.bed && options=(-pc3 -chrx)
             start=$(date +%s%N)
