@@ -89,7 +89,7 @@ measure() {
     rows+=("$key")
 }
 
-# in_turn RUNS SPEC...: the commands of the SPECs (KEY, OUTPUT_PREFIX and COMMAND joined by $sep;
+# in_turn RUNS ENTRY...: the commands of the ENTRYs (KEY, OUTPUT_PREFIX and COMMAND joined by $sep;
 # COMMAND is split at spaces) run in turn, RUNS rounds, so that a change of load on the machine touches
 # them alike; each run as measure does one.
 sep=$'\x1f'
@@ -97,10 +97,10 @@ in_turn() {
     local count=$1
     shift
     local -A run_times=() peaks=()
-    local r spec key prefix command argv start end kb
+    local r entry key prefix command argv start end kb
     for ((r = 0; r < count; ++r)); do
-        for spec in "$@"; do
-            IFS=$sep read -r key prefix command <<<"$spec"
+        for entry in "$@"; do
+            IFS=$sep read -r key prefix command <<<"$entry"
             read -ra argv <<<"$command"
             rm -f "$prefix".*
             sync
@@ -116,8 +116,8 @@ in_turn() {
             ((kb > ${peaks[$key]:-0})) && peaks[$key]=$kb
         done
     done
-    for spec in "$@"; do
-        IFS=$sep read -r key prefix command <<<"$spec"
+    for entry in "$@"; do
+        IFS=$sep read -r key prefix command <<<"$entry"
         rm -f "$prefix".*
         # shellcheck disable=SC2086
         seconds[$key]=$(median_us ${run_times[$key]} | awk '{ printf "%.3f", $1 / 1e6 }')
@@ -125,7 +125,7 @@ in_turn() {
         rows+=("$key")
     done
 }
-spec() { local IFS=$sep; echo "$*"; }  # spec KEY OUTPUT_PREFIX COMMAND
+entry() { local IFS=$sep; echo "$*"; }  # entry KEY OUTPUT_PREFIX COMMAND
 
 median_us() {  # median_us T...: the median of whole microseconds, in fixed notation (bc reads no exponent)
     printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
@@ -135,12 +135,12 @@ ratio() {  # ratio A B: A / B to two decimals, or "-" when B is missing or 0
     if [[ -z ${2:-} || $2 == 0.000 ]]; then echo "-"; else echo "scale=4; $1 / $2" | bc | awk '{ printf "%.2f", $1 }'; fi
 }
 
-# floor_spec KEY PREFIX INPUT TRIOS SNPS OUT_BLOCK: the I/O floor of a run whose output blocks have
+# floor_entry KEY PREFIX INPUT TRIOS SNPS OUT_BLOCK: the I/O floor of a run whose output blocks have
 # OUT_BLOCK bytes, read with as many threads as the tool's run at all threads has workers (at most 15).
-floor_spec() {
+floor_entry() {
     local readers=$cores
     ((readers > 15)) && readers=15
-    spec "$1" "$2" "$io_floor $3 $2.bed $(((3 * $4 + 3) / 4)) $6 $5 $readers"
+    entry "$1" "$2" "$io_floor $3 $2.bed $(((3 * $4 + 3) / 4)) $6 $5 $readers"
 }
 
 make_set() {  # make_set PREFIX TRIOS SNPS
@@ -158,29 +158,29 @@ bench_set() {
         variants=("pc1:-pc1:$(((2 * t + 3) / 4))" "${variants[@]}" "pc3cepg:-pc3 -cepg:$(((8 * t + 3) / 4))"
                   "interaction:-pc15 -snpnos $((s / 3 + 1)) $((2 * s / 3 + 1)):$((4 * t))")
     fi
-    local v name options out threads extra specs=()
+    local v name options out threads extra entries=()
     for v in "${variants[@]}"; do
         IFS=: read -r name options out <<<"$v"
         for threads in "${thread_counts[@]}"; do
             extra=
             [[ $threads != default ]] && extra="-threads $threads"
-            specs+=("$(spec "$label|trivexa $options|$threads" "o_$name" "$trivexa -i $in.bed -o o_$name $options $extra -so")")
+            entries+=("$(entry "$label|trivexa $options|$threads" "o_$name" "$trivexa -i $in.bed -o o_$name $options $extra -so")")
         done
         if [[ $name != interaction ]]; then
-            specs+=("$(floor_spec "$label|floor $name|" floor "$in.bed" "$t" "$s" "$out")")
+            entries+=("$(floor_entry "$label|floor $name|" floor "$in.bed" "$t" "$s" "$out")")
         fi
     done
-    plink_specs "$label" "$in"
-    in_turn "$count" "${specs[@]}"
+    plink_entries "$label" "$in"
+    in_turn "$count" "${entries[@]}"
 }
 
-# plink_specs LABEL INPUT_PREFIX: adds the PLINK runs of the cases of a set to `specs`.
-plink_specs() {
+# plink_entries LABEL INPUT_PREFIX: adds the PLINK runs of the cases of a set to `entries`.
+plink_entries() {
     if ((have_plink1)); then
-        specs+=("$(spec "$1|plink1.9 --keep --make-bed|" plink1 "plink1.9 --bfile $2 --keep $2.cases.txt --make-bed --out plink1 --silent")")
+        entries+=("$(entry "$1|plink1.9 --keep --make-bed|" plink1 "plink1.9 --bfile $2 --keep $2.cases.txt --make-bed --out plink1 --silent")")
     fi
     if ((have_plink2)); then
-        specs+=("$(spec "$1|plink2 --keep --make-bed|" plink2 "plink2 --bfile $2 --keep $2.cases.txt --make-bed --out plink2 --silent")")
+        entries+=("$(entry "$1|plink2 --keep --make-bed|" plink2 "plink2 --bfile $2 --keep $2.cases.txt --make-bed --out plink2 --silent")")
     fi
 }
 
@@ -201,8 +201,8 @@ for v in "pc1:-pc1:$(((2 * trios + 3) / 4))" "pc3:-pc3:$(((4 * trios + 3) / 4))"
         measure "$x_set|trivexa $options -chrx|$threads" "o_x$name" "$small_runs" \
             "$trivexa" -i inx.bed -o "o_x$name" $options -chrx "${extra[@]}" -so
     done
-    specs=("$(floor_spec "$x_set|floor $name|" floor inx.bed "$trios" "$snps" "$out")")
-    in_turn "$small_runs" "${specs[@]}"
+    entries=("$(floor_entry "$x_set|floor $name|" floor inx.bed "$trios" "$snps" "$out")")
+    in_turn "$small_runs" "${entries[@]}"
 done
 # The X and the autosomal -pc3 runs again, taken in turn, so that a change of load on the machine
 # touches both alike: the ratio of their medians.
@@ -253,12 +253,12 @@ rm -f info.*
 # output) at 1 and 4 threads, in turn with its floor.
 make_set long "$trios" 1000000
 long_set="$trios x 1000000"
-specs=()
+entries=()
 for threads in 1 4; do
-    specs+=("$(spec "$long_set|trivexa -pc3 -cepg|$threads" o_long "$trivexa -i long.bed -o o_long -pc3 -cepg -threads $threads -so")")
+    entries+=("$(entry "$long_set|trivexa -pc3 -cepg|$threads" o_long "$trivexa -i long.bed -o o_long -pc3 -cepg -threads $threads -so")")
 done
-specs+=("$(floor_spec "$long_set|floor pc3cepg|" floor long.bed "$trios" 1000000 $(((8 * trios + 3) / 4)))")
-in_turn "$large_runs" "${specs[@]}"
+entries+=("$(floor_entry "$long_set|floor pc3cepg|" floor long.bed "$trios" 1000000 $(((8 * trios + 3) / 4)))")
+in_turn "$large_runs" "${entries[@]}"
 rm -f long.*
 # Many families in no order: 1,000,000 trios x 10 SNPs, the family file's lines (and the .bed's columns
 # with them) in a random order, so that a family's records stand far apart; at the default thread
@@ -267,9 +267,9 @@ echo "Writing 1000000 trios x 10 SNPs, interleaved ..." >&2
 "$make_data" mixed 1000000 10 1 interleaved
 cat mixed.bed mixed.bim mixed.fam >/dev/null
 mixed_set="1000000 x 10 mixed"
-specs=("$(spec "$mixed_set|trivexa -pc3|default" o_mixed "$trivexa -i mixed.bed -o o_mixed -pc3 -so")")
-plink_specs "$mixed_set" mixed
-in_turn "$large_runs" "${specs[@]}"
+entries=("$(entry "$mixed_set|trivexa -pc3|default" o_mixed "$trivexa -i mixed.bed -o o_mixed -pc3 -so")")
+plink_entries "$mixed_set" mixed
+in_turn "$large_runs" "${entries[@]}"
 rm -f mixed.*
 if ((large)); then
     make_set many 1000000 10
