@@ -89,7 +89,7 @@ measure() {
     rows+=("$key")
 }
 
-# in_turn RUNS ENTRY...: the commands of the ENTRYs (KEY, OUTPUT_PREFIX and COMMAND joined by $sep;
+# in_turn RUNS ENTRY...: the commands of the ENTRY arguments (KEY, OUTPUT_PREFIX and COMMAND joined by $sep;
 # COMMAND is split at spaces) run in turn, RUNS rounds, so that a change of load on the machine touches
 # them alike; each run as measure does one.
 sep=$'\x1f'
