@@ -1,6 +1,6 @@
 // Writes a synthetic PLINK file set for timing runs:
 //
-//   make_bench_data PREFIX TRIOS SNPS [SEED] [X]
+//   make_bench_data PREFIX TRIOS SNPS [SEED] [X | interleaved]
 //
 // gives PREFIX.bed, PREFIX.bim, PREFIX.fam and PREFIX.cases.txt (the family and individual IDs of the
 // cases, one per line, for subsetting the same individuals with other tools). Family k (from 1) has
@@ -9,7 +9,9 @@
 // missing. The SNPs are spread over chromosomes 1 to 22 in ascending order (PLINK 2 refuses a map
 // whose chromosomes are split). With X every SNP is on chromosome X instead: fathers have one X (a
 // homozygous genotype), sons (the odd families) their mother's allele as a homozygous genotype and
-// daughters their father's allele and one of their mother's. The same arguments always give the same
+// daughters their father's allele and one of their mother's. With interleaved the records stand in a
+// random order instead (the families' records far apart), the .fam's lines and the .bed's columns
+// permuted together, so that each record keeps its genotypes. The same arguments always give the same
 // files.
 #include <array>
 #include <cstdint>
@@ -84,25 +86,45 @@ std::vector<std::uint8_t> familyTable(bool x = false, bool son = false) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 6 || (argc == 6 && std::string(argv[5]) != "X")) {
-        std::cerr << "usage: make_bench_data PREFIX TRIOS SNPS [SEED] [X]\n";
+    if (argc < 4 || argc > 6 || (argc == 6 && std::string(argv[5]) != "X" && std::string(argv[5]) != "interleaved")) {
+        std::cerr << "usage: make_bench_data PREFIX TRIOS SNPS [SEED] [X | interleaved]\n";
         return 1;
     }
-    const bool x = argc == 6;
+    const bool x = argc == 6 && std::string(argv[5]) == "X";
+    const bool interleaved = argc == 6 && !x;
     const std::string prefix = argv[1];
     const std::uint64_t trios = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t snps = std::strtoull(argv[3], nullptr, 10);
     const std::uint64_t seed = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
 
+    const std::size_t individuals = std::size_t(trios) * 3;
+    // The record at each place of the files: individual r (from 0) is member r % 3 (father, mother,
+    // child) of family r / 3 + 1.
+    std::vector<std::uint32_t> order(individuals);
+    for (std::size_t r = 0; r < individuals; ++r) order[r] = std::uint32_t(r);
+    if (interleaved) {
+        Random shuffle{seed * 0x2545F4914F6CDD1DULL + 7};
+        for (std::size_t r = individuals; r > 1; --r) std::swap(order[r - 1], order[shuffle.next() % r]);
+    }
     {
         std::ofstream fam(prefix + ".fam");
         std::ofstream cases(prefix + ".cases.txt");
-        for (std::uint64_t k = 1; k <= trios; ++k) {
-            fam << "FAM" << k << " F" << k << " 0 0 1 1\n"
-                << "FAM" << k << " M" << k << " 0 0 2 1\n"
-                << "FAM" << k << " C" << k << " F" << k << " M" << k << ' ' << (k % 2 ? 1 : 2) << " 2\n";
-            cases << "FAM" << k << " C" << k << '\n';
+        std::string text;
+        for (const std::uint32_t r : order) {
+            const std::string k = std::to_string(r / 3 + 1);
+            const std::string fid = "FAM" + k;
+            switch (r % 3) {
+            case 0: text += fid + " F" + k + " 0 0 1 1\n"; break;
+            case 1: text += fid + " M" + k + " 0 0 2 1\n"; break;
+            default: text += fid + " C" + k + " F" + k + " M" + k + ((r / 3) % 2 ? " 2" : " 1") + " 2\n";
+            }
+            if (text.size() > (1u << 20)) {
+                fam << text;
+                text.clear();
+            }
         }
+        fam << text;
+        for (std::uint64_t k = 1; k <= trios; ++k) cases << "FAM" << k << " C" << k << '\n';
         if (!fam || !cases) return 1;
     }
     {
@@ -131,8 +153,8 @@ int main(int argc, char** argv) {
     if (!bed) return 1;
     const unsigned char header[3] = {0x6C, 0x1B, 0x01};
     std::fwrite(header, 1, 3, bed);
-    const std::size_t individuals = std::size_t(trios) * 3;
     std::vector<unsigned char> block((individuals + 3) / 4);
+    std::vector<unsigned char> permuted(interleaved ? block.size() : 0);
     Random random{seed * 0x9E3779B97F4A7C15ULL + 1};
     for (std::uint64_t s = 0; s < snps; ++s) {
         const std::size_t frequency = (s % 4) << 20;
@@ -154,7 +176,17 @@ int main(int argc, char** argv) {
             }
         }
         if (bits > 0) *out = static_cast<unsigned char>(pending);
-        std::fwrite(block.data(), 1, block.size(), bed);
+        if (interleaved) {
+            // Place p of the file holds the codes of record order[p].
+            std::fill(permuted.begin(), permuted.end(), 0);
+            for (std::size_t p = 0; p < individuals; ++p) {
+                const unsigned code = block[order[p] / 4] >> (2 * (order[p] % 4)) & 3u;
+                permuted[p / 4] = static_cast<unsigned char>(permuted[p / 4] | code << (2 * (p % 4)));
+            }
+            std::fwrite(permuted.data(), 1, permuted.size(), bed);
+        } else {
+            std::fwrite(block.data(), 1, block.size(), bed);
+        }
     }
     return std::fclose(bed) == 0 ? 0 : 1;
 }

@@ -5,12 +5,15 @@
 #   bench/run_benchmark.sh [--large] [--runs N] [TRIOS SNPS]
 #
 # Default size: 3,000 trios x 200,000 SNPs (a 450 MB .bed), with a second set of 20,000 SNPs for the
-# memory comparison and a third of the default size with every SNP on chromosome X (run with -chrx).
-# --large adds 1,000,000 trios x 10 SNPs (many families) and 100,000 trios x 50,000 SNPs (a 3.75 GB
-# .bed); they need about 15 GB of free disk and memory. Every time is the median of N
-# runs (default 5, 3 for the large sets; BENCH_RUNS sets it too), each started without its outputs;
-# peak memory is the largest resident size of those runs. The I/O floor of a run is reading the input
-# .bed with cat plus writing a file of the size of that run's output .bed.
+# memory comparison and a third of the default size with every SNP on chromosome X (run with -chrx);
+# then 3,000 trios x 1,000,000 SNPs (-pc3 -cepg at 1 and 4 threads, a 6 GB output) and 1,000,000 trios
+# x 10 SNPs with the family file interleaved (about 10 GB of free disk in all). --large adds
+# 1,000,000 trios x 10 SNPs in order (many families) and 100,000 trios x 50,000 SNPs (a 3.75 GB .bed);
+# they need about 15 GB of free disk and memory more. Every time is the median of N runs (default 5, 3
+# for the large sets; BENCH_RUNS sets it too); the commands compared with each other run in turn, each
+# started without its outputs and after a sync, neither of which is timed; peak memory is the largest
+# resident size of those runs. The I/O floor of a run is bench/io_floor: reading the input .bed and
+# writing a file of the size of that run's output .bed at once, in the tool's pieces.
 #
 # Builds a Release tree in BENCH_BUILD (default build-bench) and works in a temporary folder under
 # TMPDIR. PLINK rows appear when plink1.9 / plink2 are installed.
@@ -37,9 +40,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRIVEXA_TESTS=OFF >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --build "$build" --target trivexa make_bench_data -j $((jobs < 8 ? jobs : 8)) >/dev/null
+cmake --build "$build" --target trivexa make_bench_data io_floor -j $((jobs < 8 ? jobs : 8)) >/dev/null
 trivexa=$build/trivexa
 make_data=$build/bench/make_bench_data
+io_floor=$build/bench/io_floor
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trivexa-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -60,13 +64,14 @@ declare -A seconds memory
 rows=()
 
 # measure KEY OUTPUT_PREFIX RUNS COMMAND...: median wall time and peak resident memory (KB) of RUNS
-# runs; OUTPUT_PREFIX.* is removed before each run.
+# runs; OUTPUT_PREFIX.* is removed and the disk synced before each run, untimed.
 measure() {
     local key=$1 prefix=$2 count=$3
     shift 3
     local times=() peak=0 r start end kb
     for ((r = 0; r < count; ++r)); do
         rm -f "$prefix".*
+        sync
         start=$(date +%s%N)
         if ! /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>"$work/stderr"; then
             echo "failed: $*" >&2
@@ -84,6 +89,44 @@ measure() {
     rows+=("$key")
 }
 
+# in_turn RUNS ENTRY...: the commands of the ENTRY arguments (KEY, OUTPUT_PREFIX and COMMAND joined by $sep;
+# COMMAND is split at spaces) run in turn, RUNS rounds, so that a change of load on the machine touches
+# them alike; each run as measure does one.
+sep=$'\x1f'
+in_turn() {
+    local count=$1
+    shift
+    local -A run_times=() peaks=()
+    local r entry key prefix command argv start end kb
+    for ((r = 0; r < count; ++r)); do
+        for entry in "$@"; do
+            IFS=$sep read -r key prefix command <<<"$entry"
+            read -ra argv <<<"$command"
+            rm -f "$prefix".*
+            sync
+            start=$(date +%s%N)
+            if ! /usr/bin/time -f '%M' -o "$work/peak" "${argv[@]}" >/dev/null 2>"$work/stderr"; then
+                echo "failed: $command" >&2
+                cat "$work/stderr" >&2
+                exit 1
+            fi
+            end=$(date +%s%N)
+            run_times[$key]+=" $(((end - start) / 1000))"
+            kb=$(tail -1 "$work/peak")
+            ((kb > ${peaks[$key]:-0})) && peaks[$key]=$kb
+        done
+    done
+    for entry in "$@"; do
+        IFS=$sep read -r key prefix command <<<"$entry"
+        rm -f "$prefix".*
+        # shellcheck disable=SC2086
+        seconds[$key]=$(median_us ${run_times[$key]} | awk '{ printf "%.3f", $1 / 1e6 }')
+        memory[$key]=${peaks[$key]}
+        rows+=("$key")
+    done
+}
+entry() { local IFS=$sep; echo "$*"; }  # entry KEY OUTPUT_PREFIX COMMAND
+
 median_us() {  # median_us T...: the median of whole microseconds, in fixed notation (bc reads no exponent)
     printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
 }
@@ -92,9 +135,12 @@ ratio() {  # ratio A B: A / B to two decimals, or "-" when B is missing or 0
     if [[ -z ${2:-} || $2 == 0.000 ]]; then echo "-"; else echo "scale=4; $1 / $2" | bc | awk '{ printf "%.2f", $1 }'; fi
 }
 
-# write_floor KEY PREFIX RUNS INPUT BYTES: the I/O floor of a run whose output .bed has BYTES bytes.
-write_floor() {
-    measure "$1" "$2" "$3" bash -c "cat '$4' >/dev/null && dd if=/dev/zero of='$2.bed' bs=1M iflag=count_bytes count=$5 status=none"
+# floor_entry KEY PREFIX INPUT TRIOS SNPS OUT_BLOCK: the I/O floor of a run whose output blocks have
+# OUT_BLOCK bytes, read with as many threads as the tool's run at all threads has workers (at most 15).
+floor_entry() {
+    local readers=$cores
+    ((readers > 15)) && readers=15
+    entry "$1" "$2" "$io_floor $3 $2.bed $(((3 * $4 + 3) / 4)) $6 $5 $readers"
 }
 
 make_set() {  # make_set PREFIX TRIOS SNPS
@@ -112,27 +158,29 @@ bench_set() {
         variants=("pc1:-pc1:$(((2 * t + 3) / 4))" "${variants[@]}" "pc3cepg:-pc3 -cepg:$(((8 * t + 3) / 4))"
                   "interaction:-pc15 -snpnos $((s / 3 + 1)) $((2 * s / 3 + 1)):$((4 * t))")
     fi
-    local v name options out threads extra key
+    local v name options out threads extra entries=()
     for v in "${variants[@]}"; do
         IFS=: read -r name options out <<<"$v"
         for threads in "${thread_counts[@]}"; do
-            extra=()
-            [[ $threads != default ]] && extra=(-threads "$threads")
-            key="$label|trivexa $options|$threads"
-            # shellcheck disable=SC2086
-            measure "$key" "o_$name" "$count" "$trivexa" -i "$in.bed" -o "o_$name" $options "${extra[@]}" -so
+            extra=
+            [[ $threads != default ]] && extra="-threads $threads"
+            entries+=("$(entry "$label|trivexa $options|$threads" "o_$name" "$trivexa -i $in.bed -o o_$name $options $extra -so")")
         done
         if [[ $name != interaction ]]; then
-            write_floor "$label|floor $name|" floor "$count" "$in.bed" $((3 + s * out))
+            entries+=("$(floor_entry "$label|floor $name|" floor "$in.bed" "$t" "$s" "$out")")
         fi
     done
+    plink_entries "$label" "$in"
+    in_turn "$count" "${entries[@]}"
+}
+
+# plink_entries LABEL INPUT_PREFIX: adds the PLINK runs of the cases of a set to `entries`.
+plink_entries() {
     if ((have_plink1)); then
-        measure "$label|plink1.9 --keep --make-bed|" plink1 "$count" \
-            plink1.9 --bfile "$in" --keep "$in.cases.txt" --make-bed --out plink1 --silent
+        entries+=("$(entry "$1|plink1.9 --keep --make-bed|" plink1 "plink1.9 --bfile $2 --keep $2.cases.txt --make-bed --out plink1 --silent")")
     fi
     if ((have_plink2)); then
-        measure "$label|plink2 --keep --make-bed|" plink2 "$count" \
-            plink2 --bfile "$in" --keep "$in.cases.txt" --make-bed --out plink2 --silent
+        entries+=("$(entry "$1|plink2 --keep --make-bed|" plink2 "plink2 --bfile $2 --keep $2.cases.txt --make-bed --out plink2 --silent")")
     fi
 }
 
@@ -153,7 +201,8 @@ for v in "pc1:-pc1:$(((2 * trios + 3) / 4))" "pc3:-pc3:$(((4 * trios + 3) / 4))"
         measure "$x_set|trivexa $options -chrx|$threads" "o_x$name" "$small_runs" \
             "$trivexa" -i inx.bed -o "o_x$name" $options -chrx "${extra[@]}" -so
     done
-    write_floor "$x_set|floor $name|" floor "$small_runs" inx.bed $((3 + snps * out))
+    entries=("$(floor_entry "$x_set|floor $name|" floor inx.bed "$trios" "$snps" "$out")")
+    in_turn "$small_runs" "${entries[@]}"
 done
 # The X and the autosomal -pc3 runs again, taken in turn, so that a change of load on the machine
 # touches both alike: the ratio of their medians.
@@ -165,6 +214,7 @@ for threads in 1 "${thread_counts[-1]}"; do
     for ((r = 0; r < small_runs; ++r)); do
         for which in autosomal x; do
             rm -f o_turn.*
+            sync
             input=in.bed && options=(-pc3)
             [[ $which == x ]] && input=inx.bed && options=(-pc3 -chrx)
             start=$(date +%s%N)
@@ -194,11 +244,33 @@ rm -f o_info.*
 measure "2000 x 10000|trivexa -pc3 -info-fama|$all" o_info "$small_runs" \
     "$trivexa" -i info.bed -o o_info -pc3 -info-fama o_info.info -info-maxsnps 10000 $threads_option -so
 measure "2000 x 10000|floor info (dd)|" floor "$small_runs" \
-    dd if=/dev/zero of=floor.info bs=1M iflag=count_bytes count="$info_bytes" status=none
+    dd if=/dev/zero of=floor.info bs=512K iflag=count_bytes count="$info_bytes" status=none
 # shellcheck disable=SC2086
 measure "2000 x 10000|trivexa -pc3 -info|$all" o_info "$small_runs" \
     "$trivexa" -i info.bed -o o_info -pc3 -info o_info.info $threads_option -so
 rm -f info.*
+# Threads with the output on a file: -pc3 -cepg on 3,000 trios x 1,000,000 SNPs (a 2.25 GB .bed, a 6 GB
+# output) at 1 and 4 threads, in turn with its floor.
+make_set long "$trios" 1000000
+long_set="$trios x 1000000"
+entries=()
+for threads in 1 4; do
+    entries+=("$(entry "$long_set|trivexa -pc3 -cepg|$threads" o_long "$trivexa -i long.bed -o o_long -pc3 -cepg -threads $threads -so")")
+done
+entries+=("$(floor_entry "$long_set|floor pc3cepg|" floor long.bed "$trios" 1000000 $(((8 * trios + 3) / 4)))")
+in_turn "$large_runs" "${entries[@]}"
+rm -f long.*
+# Many families in no order: 1,000,000 trios x 10 SNPs, the family file's lines (and the .bed's columns
+# with them) in a random order, so that a family's records stand far apart; at the default thread
+# count, in turn with PLINK on the same files.
+echo "Writing 1000000 trios x 10 SNPs, interleaved ..." >&2
+"$make_data" mixed 1000000 10 1 interleaved
+cat mixed.bed mixed.bim mixed.fam >/dev/null
+mixed_set="1000000 x 10 mixed"
+entries=("$(entry "$mixed_set|trivexa -pc3|default" o_mixed "$trivexa -i mixed.bed -o o_mixed -pc3 -so")")
+plink_entries "$mixed_set" mixed
+in_turn "$large_runs" "${entries[@]}"
+rm -f mixed.*
 if ((large)); then
     make_set many 1000000 10
     # Many families at the default thread count (no -threads) as well, as users run it.
@@ -218,8 +290,8 @@ echo
 echo "Cores the process may use: $cores (of $(nproc --all)); load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Medians of $small_runs runs ($large_runs for the large sets); peak memory is the largest of those runs."
 echo
-printf '| %-16s | %-42s | %7s | %8s | %8s | %7s | %10s | %8s |\n' set run threads "time s" "peak MB" "÷ floor" "÷ plink1.9" "÷ plink2"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------ -------------------------------------------- --------- ---------- ---------- --------- ------------ ----------
+printf '| %-18s | %-42s | %7s | %8s | %8s | %7s | %10s | %8s |\n' set run threads "time s" "peak MB" "÷ floor" "÷ plink1.9" "÷ plink2"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' -------------------- -------------------------------------------- --------- ---------- ---------- --------- ------------ ----------
 for key in "${rows[@]}"; do
     IFS='|' read -r set run threads <<<"$key"
     floor=
@@ -234,7 +306,7 @@ for key in "${rows[@]}"; do
     p2=${seconds["$set|plink2 --keep --make-bed|"]:-}
     t=${seconds[$key]}
     if [[ $run == trivexa* && $run != "trivexa -pc15"* ]]; then r1=$(ratio "$t" "$p1"); r2=$(ratio "$t" "$p2"); else r1=-; r2=-; fi
-    printf '| %-16s | %-42s | %7s | %8s | %8.1f | %7s | %10s | %8s |\n' "$set" "$run" "${threads:--}" "$t" \
+    printf '| %-18s | %-42s | %7s | %8s | %8.1f | %7s | %10s | %8s |\n' "$set" "$run" "${threads:--}" "$t" \
         "$(echo "scale=1; ${memory[$key]} / 1024" | bc)" "$(ratio "$t" "$floor")" "$r1" "$r2"
 done
 
@@ -245,17 +317,22 @@ check() {  # check TEXT ACTUAL LIMIT: ACTUAL <= LIMIT
     elif (($(echo "$2 <= $3" | bc))); then printf '  %-62s met (%s <= %s)\n' "$1" "$2" "$3"
     else printf '  %-62s MISSED (%s > %s)\n' "$1" "$2" "$3"; fi
 }
+check_least() {  # check_least TEXT ACTUAL LIMIT: ACTUAL >= LIMIT
+    if [[ -z $2 || $2 == - ]]; then printf '  %-62s %s\n' "$1" "not measured"
+    elif (($(echo "$2 >= $3" | bc))); then printf '  %-62s met (%s >= %s)\n' "$1" "$2" "$3"
+    else printf '  %-62s MISSED (%s < %s)\n' "$1" "$2" "$3"; fi
+}
 if [[ $all != default ]]; then
     set_=$trios" x "$snps
     p1=$(value "$set_|plink1.9 --keep --make-bed|")
     p2=$(value "$set_|plink2 --keep --make-bed|")
     echo
     echo "Targets ($set_):"
-    check "-pc3, $all threads vs plink2 (ratio <= 1.0)" "$(ratio "$(value "$set_|trivexa -pc3|$all")" "$p2")" 1.0
-    for v in "pc1:-pc1" "pc3:-pc3" "pc3cepg:-pc3 -cepg"; do
-        IFS=: read -r name options <<<"$v"
-        check "trivexa $options, $all threads vs its I/O floor (ratio <= 2.0)" \
-            "$(ratio "$(value "$set_|trivexa $options|$all")" "$(value "$set_|floor $name|")")" 2.0
+    check "-pc3, $all threads vs plink2 (ratio <= 0.5)" "$(ratio "$(value "$set_|trivexa -pc3|$all")" "$p2")" 0.5
+    for v in "pc1:-pc1:2.0" "pc3:-pc3:1.1" "pc3cepg:-pc3 -cepg:2.0"; do
+        IFS=: read -r name options limit <<<"$v"
+        check "trivexa $options, $all threads vs its I/O floor (ratio <= $limit)" \
+            "$(ratio "$(value "$set_|trivexa $options|$all")" "$(value "$set_|floor $name|")")" "$limit"
     done
     check "-pc3, 1 thread vs plink1.9 (ratio <= 0.75)" "$(ratio "$(value "$set_|trivexa -pc3|1")" "$p1")" 0.75
     check "-pc3, 2 threads vs plink1.9 (ratio <= 0.5)" "$(ratio "$(value "$set_|trivexa -pc3|2")" "$p1")" 0.5
@@ -277,6 +354,12 @@ if [[ $all != default ]]; then
     # individuals / 4 bytes (20 MB here), and at most 20 MB of text on its way to the disk.
     check "info file, $all threads: peak memory over -info alone (MB <= 20 + 20)" \
         "$(echo "scale=1; (${memory["$i|trivexa -pc3 -info-fama|$all"]} - ${memory["$i|trivexa -pc3 -info|$all"]}) / 1024" | bc)" 40
+    check_least "-pc3 -cepg, $long_set: 1 thread ÷ 4 threads (ratio >= 1.5)" \
+        "$(ratio "$(value "$long_set|trivexa -pc3 -cepg|1")" "$(value "$long_set|trivexa -pc3 -cepg|4")")" 1.5
+    check "interleaved families, default threads vs plink2 (ratio <= 1.0)" \
+        "$(ratio "$(value "$mixed_set|trivexa -pc3|default")" "$(value "$mixed_set|plink2 --keep --make-bed|")")" 1.0
+    check "interleaved families, default threads: peak memory (MB <= 300)" \
+        "$(echo "scale=1; ${memory["$mixed_set|trivexa -pc3|default"]} / 1024" | bc)" 300
     if ((large)); then
         m="1000000 x 10"
         check "many families, default threads vs plink1.9 (ratio <= 1.0)" \

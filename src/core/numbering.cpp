@@ -154,19 +154,48 @@ void Numbering::releaseTables() {
     *this = std::move(emptied);
 }
 
-void Numbering::prefetchPedigree(std::string_view familyId) const {
+namespace {
+// The number in the first slot from `slot` on that holds `hash`, or 0 at an empty slot: the entry that a
+// search would compare first (a different key of the same hash is rare).
+std::uint32_t firstNumberOf(const std::vector<std::uint64_t>& slots, std::size_t slot, std::uint32_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    for (;; slot = (slot + 1) & mask) {
+        const std::uint64_t content = slots[slot];
+        if (content == 0) return 0;
+        if (hashIn(content) == hash) return numberIn(content);
+    }
+}
+}  // namespace
+
+void Numbering::prefetchPedigree(std::string_view familyId, Fetch step) const {
     if (familySlots_.empty()) return;
-    const std::size_t slot = familyHash(familyId) & (familySlots_.size() - 1);
-    __builtin_prefetch(&familySlots_[slot]);
-    __builtin_prefetch(&familySlots_[(slot + 8) & (familySlots_.size() - 1)]);
+    const std::uint32_t hash = familyHash(familyId);
+    const std::size_t slot = hash & (familySlots_.size() - 1);
+    if (step == Fetch::Slot) {
+        __builtin_prefetch(&familySlots_[slot]);
+        __builtin_prefetch(&familySlots_[(slot + 8) & (familySlots_.size() - 1)]);
+        return;
+    }
+    const std::uint32_t number = firstNumberOf(familySlots_, slot, hash);
+    if (number == 0) return;
+    if (step == Fetch::Entry) __builtin_prefetch(&families_[number - 1]);
+    else __builtin_prefetch(families_[number - 1].familyId);
 }
 
-void Numbering::prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId) const {
+void Numbering::prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId, Fetch step) const {
     if (keySlots_.empty()) return;
-    // A search may go on to the next cache line of slots.
-    const std::size_t slot = keyHash(pedigreeNumber, individualId) & (keySlots_.size() - 1);
-    __builtin_prefetch(&keySlots_[slot]);
-    __builtin_prefetch(&keySlots_[(slot + 8) & (keySlots_.size() - 1)]);
+    const std::uint32_t hash = keyHash(pedigreeNumber, individualId);
+    const std::size_t slot = hash & (keySlots_.size() - 1);
+    if (step == Fetch::Slot) {
+        // A search may go on to the next cache line of slots.
+        __builtin_prefetch(&keySlots_[slot]);
+        __builtin_prefetch(&keySlots_[(slot + 8) & (keySlots_.size() - 1)]);
+        return;
+    }
+    const std::uint32_t number = firstNumberOf(keySlots_, slot, hash);
+    if (number == 0) return;
+    if (step == Fetch::Entry) __builtin_prefetch(&keys_[number - 1]);
+    else __builtin_prefetch(keys_[number - 1].individualId);
 }
 
 }  // namespace trivexa

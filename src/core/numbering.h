@@ -61,10 +61,14 @@ public:
     // that it handed out stay valid (as views of the map's pedigrees and trios do) until it goes.
     void releaseTables();
 
-    // Start fetching the table memory that numbering this family or key will look at first; no effect
-    // on the numbers.
-    void prefetchPedigree(std::string_view familyId) const;
-    void prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId) const;
+    // Start fetching the memory that numbering this family or key will look at; no effect on the
+    // numbers. A look-up reads its table slot, then the entry of the number found there, then the
+    // entry's ID text, each a memory access far from the last: fetching them for a batch of records one
+    // step at a time (every slot, then every entry, then every text), each step after the memory of the
+    // one before has arrived, makes the accesses of the batch overlap instead of following each other.
+    enum class Fetch { Slot, Entry, Text };
+    void prefetchPedigree(std::string_view familyId, Fetch step = Fetch::Slot) const;
+    void prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId, Fetch step = Fetch::Slot) const;
 
 private:
     // Plain records, so that a new block of them is not written before use.

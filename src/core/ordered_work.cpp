@@ -11,7 +11,9 @@
 // Items are taken under the take lock: one thread at a time claims the next item, waits for its slot
 // and calls `take`, so items are taken in order and only the holder of that lock ever waits for a slot.
 // Each thread waits only for what it needs: a worker is woken by a freed slot, the consumer by a made
-// item, and one notification suffices for each, since one thread waits for it. Stopping wakes both.
+// item, and one notification suffices for each, since one thread waits for it. Stopping wakes both. A
+// waiting worker is woken once a quarter of the ring is free, not at its own slot: the consumer then
+// wakes a thread once for several items, and the workers pass the take lock on among themselves.
 //
 // A stop (a failed write or an exception on any thread) ends every wait and lets no worker take
 // another item; the workers are joined, and then the exception is rethrown or the stop returned.
@@ -86,8 +88,15 @@ private:
         std::unique_lock lock(mutex_);
         item = next_;
         if (stopped_ || item >= last_) return false;
-        // The slot is free once the item made there before has been consumed.
-        slotFreed_.wait(lock, [&] { return stopped_ || item < consumed_ + slots_; });
+        // The slot is free once the item made there before has been consumed. A taker that has to wait
+        // is woken only once a few more slots are free too, so that the consumer wakes a thread once
+        // for several items rather than for each (a wake-up costs the consumer more than a write of a
+        // small item). The items before this one are all taken, so the consumer gets that far.
+        if (item >= consumed_ + slots_) {
+            wakeAt_ = item + 1 - slots_ + (slots_ - 1) / 4;
+            slotFreed_.wait(lock, [&] { return stopped_ || consumed_ >= wakeAt_; });
+            wakeAt_ = kNobody;
+        }
         if (stopped_) return false;
         ++next_;
         return true;
@@ -105,12 +114,14 @@ private:
                 stop(nullptr);
                 return;
             }
+            bool wake;
             {
                 const std::lock_guard lock(mutex_);
                 made_[slotOf(item)] = 0;
                 ++consumed_;
+                wake = consumed_ == wakeAt_;
             }
-            slotFreed_.notify_one();
+            if (wake) slotFreed_.notify_one();
         }
     }
 
@@ -151,6 +162,9 @@ private:
     std::uint64_t next_ = 0;      // the next item to take
     std::uint64_t last_;          // one past the last item
     std::uint64_t consumed_ = 0;  // items consumed
+    // The count of items consumed at which the waiting taker is to be woken; kNobody when none waits.
+    static constexpr std::uint64_t kNobody = ~std::uint64_t(0);
+    std::uint64_t wakeAt_ = kNobody;
     std::vector<char> made_;      // per slot: its item is made and not yet consumed
     bool stopped_ = false;
     std::exception_ptr failure_;

@@ -179,6 +179,18 @@ void OutputFile::close() {
     if (failed || stream_.fail()) cannotWrite(name_);
 }
 
+void OutputFile::reserve(std::uint64_t bytes) const {
+    if (temporary_.empty() || bytes == 0) return;
+    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    int result;
+    do result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+    while (result != 0 && errno == EINTR);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) cannotWrite(name_);
+}
+
 void OutputFile::failWrite() const { cannotWrite(name_); }
 
 void commitOutputFiles(std::initializer_list<OutputFile*> files) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -37,6 +38,11 @@ public:
     bool created() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
     std::ofstream& stream() { return stream_; }
+    // Reserves the disk space of the file's first `bytes` bytes without changing its size, so that a
+    // full disk ends the run now, with the message of a failed write, and the writes that follow do
+    // not allocate. Only a file written under a temporary name; a file system without reservations is
+    // written as before.
+    void reserve(std::uint64_t bytes) const;
     // Flushes and closes the file; when a write failed, the same message and end.
     void close();
     // Ends the run as a failed write of the file does, with the same message.

@@ -1,5 +1,9 @@
 #include "generate/generation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -75,6 +79,30 @@ unsigned usefulWorkers(unsigned threads, std::uint64_t chunks) {
     return unsigned(std::min<std::uint64_t>(threads, chunks / kChunksPerWorker));
 }
 
+// The input .bed opened a second time for reading at any position, when it is a regular file: the
+// workers then read their chunks at once. fd is -1 for any other input (a pipe), which is read in order
+// through the run's stream.
+struct PositionalInput {
+    int fd = -1;
+    std::uint64_t start = 0;  // the place of the first block, after the header
+
+    explicit PositionalInput(PedigreeData& data) {
+        const std::string name = inputFileSet(data.options.inputFileName).genotypeFileName;
+        struct stat status;
+        // A name looked at before it is opened: opening a named pipe a second time would take its data.
+        if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+        const std::streamoff at = data.bedInput.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        if (at < 0) return;
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        start = std::uint64_t(at);
+    }
+    ~PositionalInput() {
+        if (fd >= 0) ::close(fd);
+    }
+    PositionalInput(const PositionalInput&) = delete;
+    PositionalInput& operator=(const PositionalInput&) = delete;
+};
+
 // The driver of a single-SNP run: worker threads turn chunks of whole input blocks into output blocks
 // with the kernel, and the output blocks are written in SNP order (generate/block_pipeline.h). A short
 // input ends the run after the output of every complete block before the first incomplete one. The
@@ -115,11 +143,17 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
         if (collectInfo) info.collectMembers(blocks, count, blockSize, std::uint32_t(written - count));
         progress.update(written);
     };
-    const BlockPipeline::Result result = pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
+    // The whole output's disk space first: a full disk ends the run here, before any work.
+    bedFile.reserve(3 + std::uint64_t(data.numberOfSnps) * pipeline.outputBlockSize);
+    const PositionalInput positional(data);
+    const BlockPipeline::Result result =
+        positional.fd >= 0
+            ? pipeline.run(BlockPipeline::fileReader(positional.fd), positional.start, bedOutput, data.numberOfSnps)
+            : pipeline.run(*data.bedInput.rdbuf(), bedOutput, data.numberOfSnps);
     // A write that fails (a full disk) stops the run at the chunk where it happened, not after the
-    // whole input has been read.
+    // whole input has been read; so does a read that fails or meets the end of the input.
     if (result.writeFailed) bedFile.failWrite();
-    if (result.blocksWritten < data.numberOfSnps) failBedRead();
+    if (result.readFailed || result.blocksWritten < data.numberOfSnps) failBedRead();
 }
 
 // Reads the block of SNP number `snpNumber` of an input whose first block starts at `start`.

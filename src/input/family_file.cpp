@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -31,19 +32,37 @@ public:
 
     // The records of a batch (kFields views each). The families are numbered first, then the keys
     // record by record; families and keys are counted apart, so this gives the numbers of numbering
-    // record by record. Looking a family or a key up costs a memory access far away in a table of
-    // millions: the tables are told the families and the own keys of the batch before they are
-    // numbered, so that these accesses overlap instead of following each other.
+    // record by record. Looking a family or a key up costs memory accesses far away in tables of
+    // millions: the tables are told the families and keys of the batch before they are numbered, so
+    // that these accesses overlap instead of following each other. In a file whose families' records
+    // follow each other, a record's parents were just numbered and are found without a search, and its
+    // own key is usually new: only the table slots of the families and of the own keys are fetched. In
+    // a file in no order, each family and each key of a record (its own and its parents') is usually
+    // one numbered long before, and its slot, entry and text are fetched, step by step.
     void add(const std::vector<std::string_view>& fields, std::size_t records, SubjectCounts& counts) {
-        for (std::size_t r = 0; r < records; ++r)
-            if (r == 0 || fields[r * kFields + kFamilyId] != fields[(r - 1) * kFields + kFamilyId])
-                data_.numbering.prefetchPedigree(fields[r * kFields + kFamilyId]);
+        using Fetch = Numbering::Fetch;
+        Numbering& numbering = data_.numbering;
+        const auto familyId = [&](std::size_t r) { return fields[r * kFields + kFamilyId]; };
+        std::size_t followers = 0;  // records of the family of the record before them
+        for (std::size_t r = 1; r < records; ++r) followers += familyId(r) == familyId(r - 1);
+        const bool inOrder = 2 * followers >= records;
+        const std::initializer_list<Fetch> slotsOnly = {Fetch::Slot};
+        const std::initializer_list<Fetch> allSteps = {Fetch::Slot, Fetch::Entry, Fetch::Text};
+        const std::initializer_list<Fetch>& steps = inOrder ? slotsOnly : allSteps;
+
+        for (const Fetch step : steps)
+            for (std::size_t r = 0; r < records; ++r)
+                if (r == 0 || familyId(r) != familyId(r - 1)) numbering.prefetchPedigree(familyId(r), step);
         pedigreeNumbers_.resize(records);
-        for (std::size_t r = 0; r < records; ++r) {
-            const std::string_view* record = fields.data() + r * kFields;
-            pedigreeNumbers_[r] = pedigreeNumberOf(record[kFamilyId]);
-            data_.numbering.prefetchSubject(pedigreeNumbers_[r], record[kIndividualId]);
-        }
+        for (std::size_t r = 0; r < records; ++r) pedigreeNumbers_[r] = pedigreeNumberOf(familyId(r));
+        for (const Fetch step : steps)
+            for (std::size_t r = 0; r < records; ++r) {
+                const std::string_view* record = fields.data() + r * kFields;
+                numbering.prefetchSubject(pedigreeNumbers_[r], record[kIndividualId], step);
+                if (inOrder) continue;
+                for (const Field parent : {kFatherId, kMotherId})
+                    if (record[parent] != "0") numbering.prefetchSubject(pedigreeNumbers_[r], record[parent], step);
+            }
         for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, pedigreeNumbers_[r], counts);
     }
 

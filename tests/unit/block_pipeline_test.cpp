@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <ios>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "generate/block_pipeline.h"
@@ -30,6 +34,8 @@ constexpr std::size_t kInputBlock = 5;
 constexpr std::size_t kOutputBlock = 7;
 constexpr std::size_t kSlack = 3;
 constexpr auto kTimeLimit = std::chrono::seconds(20);
+// The bytes before the first block of an input read by position, as a .bed's header.
+constexpr std::size_t kStart = 3;
 
 // The output block of one input block: every output byte depends on the whole block and on its place,
 // built in the worker's scratch memory first (a scratch shared between workers would mix blocks).
@@ -61,10 +67,14 @@ std::string expectedOutput(const std::string& input, std::size_t blocks) {
 }
 
 // One pipeline run with everything it touches, kept alive by whoever holds it longest: the test, or
-// the thread of a run that did not end in time.
+// the thread of a run that did not end in time. The input is a stream, or a file read by position.
 struct PipelineRun {
     BlockPipeline pipeline;
     std::stringbuf input;
+    std::streambuf* stream = &input;  // the stream read, unless a test gives another
+    bool positional = false;          // read through readAt instead
+    std::string file;                 // kStart header bytes, then the input
+    BlockPipeline::ReadAt readAt;
     std::ostringstream written;
     std::unique_ptr<std::ostream> output;  // into `written` unless a test gives another
     std::uint64_t blocks = 0;
@@ -77,7 +87,14 @@ struct PipelineRun {
     std::vector<std::uint64_t> afterWritten;
 
     PipelineRun(const std::string& in, std::uint64_t blockCount, unsigned threads, std::size_t blocksPerChunk)
-        : input(in), output(std::make_unique<std::ostream>(written.rdbuf())), blocks(blockCount) {
+        : input(in), file(std::string(kStart, 'H') + in), output(std::make_unique<std::ostream>(written.rdbuf())),
+          blocks(blockCount) {
+        readAt = [this](unsigned char* buffer, std::size_t bytes, std::uint64_t offset) -> std::ptrdiff_t {
+            if (offset >= file.size()) return 0;
+            const std::size_t got = std::min<std::size_t>(bytes, file.size() - std::size_t(offset));
+            std::memcpy(buffer, file.data() + offset, got);
+            return std::ptrdiff_t(got);
+        };
         pipeline.inputBlockSize = kInputBlock;
         pipeline.outputBlockSize = kOutputBlock;
         pipeline.inputSlack = kSlack;
@@ -103,7 +120,8 @@ testing::AssertionResult endsInTime(const std::shared_ptr<PipelineRun>& run) {
     return ::endsInTime(
         [run] {
             try {
-                run->result = run->pipeline.run(run->input, *run->output, run->blocks);
+                run->result = run->positional ? run->pipeline.run(run->readAt, kStart, *run->output, run->blocks)
+                                              : run->pipeline.run(*run->stream, *run->output, run->blocks);
             } catch (...) {
                 run->error = std::current_exception();
             }
@@ -117,12 +135,13 @@ struct OrderCase {
     std::size_t slots;   // 0: the tool's number
     bool cut;            // the input ends inside a block of a middle chunk
     bool laggingWriter;  // the writer sleeps after every chunk; otherwise some workers are slow
+    bool positional;     // each worker reads its chunk by position; otherwise a stream, in order
 };
 
 std::string caseName(const OrderCase& c) {
     return "threads" + std::to_string(c.threads) + "_chunk" + std::to_string(c.blocksPerChunk) +
            (c.slots ? "_slots" + std::to_string(c.slots) : "") + (c.cut ? "_cut" : "_whole") +
-           (c.laggingWriter ? "_laggingWriter" : "_fastWriter");
+           (c.laggingWriter ? "_laggingWriter" : "_fastWriter") + (c.positional ? "_byPosition" : "_stream");
 }
 
 void PrintTo(const OrderCase& c, std::ostream* out) { *out << caseName(c); }
@@ -132,11 +151,13 @@ std::vector<OrderCase> orderCases() {
     for (const unsigned threads : {0u, 1u, 2u, 3u, 8u, 33u})
         for (const std::size_t blocksPerChunk : {std::size_t(1), std::size_t(3)})
             for (const bool cut : {false, true})
-                for (const bool lagging : {false, true}) cases.push_back({threads, blocksPerChunk, 0, cut, lagging});
+                for (const bool lagging : {false, true})
+                    for (const bool positional : {false, true})
+                        cases.push_back({threads, blocksPerChunk, 0, cut, lagging, positional});
     // Fewer slots than workers: every chunk waits for the one before it to be written.
     for (const unsigned threads : {2u, 8u})
         for (const std::size_t slots : {std::size_t(1), std::size_t(2)})
-            cases.push_back({threads, 1, slots, true, false});
+            for (const bool positional : {false, true}) cases.push_back({threads, 1, slots, true, false, positional});
     return cases;
 }
 
@@ -152,6 +173,7 @@ TEST_P(BlockPipelineOrder, WritesTheOneThreadOutputInOrderAndEnds) {
 
     auto run = std::make_shared<PipelineRun>(input, blocks, c.threads, c.blocksPerChunk);
     run->pipeline.slots = c.slots;
+    run->positional = c.positional;
     const auto transform = run->pipeline.transform;
     if (c.laggingWriter) {
         const auto after = run->pipeline.afterChunk;
@@ -172,6 +194,7 @@ TEST_P(BlockPipelineOrder, WritesTheOneThreadOutputInOrderAndEnds) {
     ASSERT_FALSE(run->error);
     EXPECT_EQ(run->result.blocksWritten, whole);
     EXPECT_FALSE(run->result.writeFailed);
+    EXPECT_FALSE(run->result.readFailed);
     EXPECT_TRUE(run->written.str() == expectedOutput(input, blocks)) << "output differs";
     EXPECT_EQ(run->misplaced, 0u);
 
@@ -243,6 +266,75 @@ TEST(BlockPipelineFailure, AFailedWriteStopsTheRunAtThatChunk) {
         // No chunk is taken once the write has failed: at most the ring's chunks beyond the written.
         EXPECT_LE(run->transforms, 2u + threads + 2u);
     }
+}
+
+// A stream whose reads fail once they would pass byte `good`, as a file buffer's do after a disk error:
+// it throws the exception that the file buffer throws.
+class FailingStream : public std::streambuf {
+public:
+    FailingStream(std::string content, std::size_t good) : content_(std::move(content)), good_(good) {}
+
+protected:
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        if (at_ + std::size_t(n) > good_) throw std::ios_base::failure("error reading the file");
+        const std::size_t got = std::min<std::size_t>(std::size_t(n), content_.size() - at_);
+        std::memcpy(s, content_.data() + at_, got);
+        at_ += got;
+        return std::streamsize(got);
+    }
+
+private:
+    std::string content_;
+    std::size_t good_;
+    std::size_t at_ = 0;
+};
+
+TEST(BlockPipelineFailure, AFailedReadStopsTheRunBeforeItsChunk) {
+    const std::uint64_t blocks = 200;
+    // The reads fail from two bytes into block 40, which is in the chunk of blocks 39 to 41.
+    const std::size_t good = 40 * kInputBlock + 2;
+    const std::uint64_t before = 39;
+    for (const bool positional : {false, true})
+        for (const unsigned threads : {0u, 1u, 2u, 8u, 33u}) {
+            SCOPED_TRACE(std::string(positional ? "by position" : "stream") + ", threads " + std::to_string(threads));
+            auto run = std::make_shared<PipelineRun>(inputBlocks(blocks), blocks, threads, 3);
+            auto failing = std::make_shared<FailingStream>(inputBlocks(blocks), good);
+            run->stream = failing.get();
+            run->positional = positional;
+            const auto readAt = run->readAt;
+            run->readAt = [readAt](unsigned char* buffer, std::size_t bytes, std::uint64_t offset) -> std::ptrdiff_t {
+                if (offset + bytes > kStart + good) return -1;
+                return readAt(buffer, bytes, offset);
+            };
+            ASSERT_TRUE(endsInTime(run));
+            ASSERT_FALSE(run->error);
+            EXPECT_TRUE(run->result.readFailed);
+            EXPECT_FALSE(run->result.writeFailed);
+            EXPECT_EQ(run->result.blocksWritten, before);
+            EXPECT_TRUE(run->written.str() == expectedOutput(inputBlocks(before), before)) << "output differs";
+            ASSERT_FALSE(run->afterWritten.empty());
+            EXPECT_EQ(run->afterWritten.back(), before);
+            // No chunk is taken once its chunk has failed: at most the ring's chunks beyond it.
+            EXPECT_LE(run->transforms, 3 * (before / 3 + threads + 2));
+        }
+}
+
+TEST(BlockPipeline, FileReaderReadsAtEachPlaceToTheEndOfTheFile) {
+    char name[] = "/tmp/block_pipeline_test.XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::unlink(name);
+    const std::string content = inputBlocks(40);
+    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    const BlockPipeline::ReadAt readAt = BlockPipeline::fileReader(fd);
+    std::vector<unsigned char> buffer(100);
+    ASSERT_EQ(readAt(buffer.data(), 30, 17), 30);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 30), content.substr(17, 30));
+    EXPECT_EQ(readAt(buffer.data(), 100, content.size() - 20), 20);  // short at the end
+    EXPECT_EQ(readAt(buffer.data(), 10, content.size()), 0);
+    ::close(fd);
+    // A failed read: the descriptor is closed.
+    EXPECT_EQ(readAt(buffer.data(), 10, 0), -1);
 }
 
 TEST(BlockPipelineFailure, AnExceptionOnAnyThreadIsRethrownAfterTheWorkersEnd) {
