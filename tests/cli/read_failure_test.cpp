@@ -24,13 +24,14 @@ bool straceRuns() {
     return runs;
 }
 
-// The built binary run in `dir` under strace, the `when`th read of `file` failing with EIO. The leak
-// checker of a sanitizer build cannot work under strace, and would say so on standard error.
+// The built binary run in `dir` under strace, the `when`th read (or, with `call` pread64, read by
+// position) of `file` failing with EIO. The leak checker of a sanitizer build cannot work under strace,
+// and would say so on standard error.
 RunResult runWithFailingRead(const TempDir& dir, const std::string& file, int when,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args, const std::string& call = "read") {
     std::string command = "cd '" + dir.path().string() +
                           "' && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e "
-                          "trace=read -e inject=read:error=EIO:when=" +
+                          "trace=" + call + " -e inject=" + call + ":error=EIO:when=" +
                           std::to_string(when) + " -P '" + (dir / file).string() + "' " + TRIVEXA_BINARY;
     for (const std::string& arg : args) command += " " + arg;
     command += " >stdout.txt 2>stderr.txt";
@@ -69,6 +70,7 @@ TEST(ReadFailure, EachInputEndsWithItsMessageAndLeavesNoOutputs) {
         int when;
         std::vector<std::string> args;
         std::set<std::string> errors;  // standard error, one of these exactly
+        std::string call = "read";
     } cases[] = {
         // The first read is the check of the whole file where it is opened, the second finds its end;
         // the records are read from the third on.
@@ -79,17 +81,12 @@ TEST(ReadFailure, EachInputEndsWithItsMessageAndLeavesNoOutputs) {
         {"family file, among its records", "in.fam", 3, run, {noFam}},
         {"genotype file, its header", "in.bed", 1, run, {kReadError}},
         {"genotype file, an interaction block", "in.bed", 2, interaction, {kReadError}},
-        // The SNP loop's own reading gives the read error; any exception it lets out ends the run
-        // through the error exit with its text.
-        {"genotype file, the SNP loop",
-         "in.bed",
-         2,
-         run,
-         {kReadError, "\nError: the run failed: basic_filebuf::xsgetn error reading the file: Input/output error!\n"}},
+        // The SNP loop's workers read a regular .bed by position.
+        {"genotype file, the SNP loop", "in.bed", 1, run, {kReadError}, "pread64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunResult result = runWithFailingRead(dir, c.file, c.when, c.args);
+        const RunResult result = runWithFailingRead(dir, c.file, c.when, c.args, c.call);
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(c.errors.count(result.err)) << result.err;
         EXPECT_TRUE(dir.read("out.log").ends_with(result.err));
