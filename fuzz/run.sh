@@ -33,9 +33,10 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -f
 rm -rf "$build/obj"
 mkdir -p "$build/obj" "$build/findings" "$work"
 echo "== building with $cxx"
-# The tool's sources without its entry point, instrumented for coverage, and the harness support.
+# The tool's sources without its entry point (and without the association engine, a program of its
+# own), instrumented for coverage, and the harness support.
 sources=()
-while IFS= read -r file; do sources+=("$file"); done < <(find "$root/src" -name '*.cpp' ! -path '*/app/main.cpp' | sort)
+while IFS= read -r file; do sources+=("$file"); done < <(find "$root/src" -name '*.cpp' ! -path '*/app/main.cpp' ! -path '*/assoc/*' | sort)
 sources+=("$root/fuzz/harness.cpp")
 objects=()
 for source in "${sources[@]}"; do
