@@ -391,7 +391,8 @@ int main(int argc, char** argv) {
     work.consume = [&](std::uint64_t item, std::size_t slot) {
         Slot& s = slots[slot];
         table.stream() << s.text;
-        if (!table.stream()) table.failWrite();
+        // A failed write stops the run; it is reported once the workers have ended.
+        if (!table.stream()) return false;
         const std::uint64_t first = item * perItem;
         for (std::size_t k = 0; k < s.results.size(); ++k) {
             const SnpResult& r = s.results[k];
@@ -441,11 +442,15 @@ int main(int argc, char** argv) {
         }
         return true;
     };
+    bool written = false;
     try {
-        work.run();
+        written = work.run();
+    } catch (const Refusal& refusal) {
+        refuse(refusal.text);
     } catch (const std::bad_alloc&) {
         refuse("out of memory");
     }
+    if (!written) table.failWrite();
     if (progress) std::fprintf(stderr, "\r%60s\r", "");
     ::close(bed);
     if (ssf) {
