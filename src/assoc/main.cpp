@@ -385,6 +385,7 @@ int main(int argc, char** argv) {
     std::uint64_t untested = 0, uninformative = 0, estimated = 0, infinite = 0;
     double bestP = 2;
     std::string bestSnp;
+    bool ssfFailed = false;
     const bool progress = isatty(2) && nsnps > 10 * perItem;
     const auto started = std::chrono::steady_clock::now();
     auto lastShown = started;
@@ -427,7 +428,10 @@ int main(int argc, char** argv) {
                 row.ciLower = one ? std::exp(r.beta[0] - kZ975 * r.se[0]) : nan;
                 row.ciUpper = one ? std::exp(r.beta[0] + kZ975 * r.se[0]) : nan;
                 row.n = r.sets;
-                ssf->add(row);
+                if (!ssf->add(row)) {
+                    ssfFailed = true;
+                    return false;
+                }
             }
         }
         if (progress) {
@@ -450,6 +454,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         refuse("out of memory");
     }
+    if (ssfFailed) ssf->table().failWrite();
     if (!written) table.failWrite();
     if (progress) std::fprintf(stderr, "\r%60s\r", "");
     ::close(bed);
