@@ -471,8 +471,11 @@ int main(int argc, char** argv) {
         std::nth_element(chisqs.begin(), chisqs.begin() + half, chisqs.end());
         double median = chisqs[half];
         if (chisqs.size() % 2 == 0) median = (median + *std::max_element(chisqs.begin(), chisqs.begin() + half)) / 2;
+        // The median of the chi-square's null distribution: 1 df, or 2 (2 ln 2) for the genotypic
+        // model's 2-df test.
+        const double nullMedian = options.model == Model::genotypic ? 1.3862943611198906 : 0.45493642311957283;
         char text[32];
-        std::snprintf(text, sizeof text, "%.3f", median / 0.45493642311957283);
+        std::snprintf(text, sizeof text, "%.3f", median / nullMedian);
         lambda = text;
     }
     std::string wrote = tableName;

@@ -121,7 +121,10 @@ open("shuffled.bed", "wb").write(bed[:3] + b"".join(bed[3 + k * block:3 + (k + 1
 PY
     ssf_check=$source_dir/tests/unit/gwas_ssf_check.py
     for model in additive genotypic; do
-        "$assoc" pc3 sorted_$model --info pc3.info --model "$model" --no-plots >/dev/null
+        "$assoc" pc3 sorted_$model --info pc3.info --model "$model" --no-plots >$model.summary
+        # lambda over the null median of the test's own degrees of freedom (2 for genotypic).
+        awk '{ for (k = 1; k < NF; ++k) if ($k == "lambda") { v = $(k + 1) + 0; exit !(v > 0.7 && v < 1.4) } }' $model.summary ||
+            fail "$model: $(cat $model.summary)"
         "$assoc" shuffled $model --info pc3.info --model "$model" --gwas-ssf --no-plots >/dev/null
         python3 "$ssf_check" "$model.gwas-ssf.tsv.gz" || fail "$model: the file breaks the format's rules"
         python3 "$source_dir/tests/analysis/ssf_matches_table.py" "$model.gwas-ssf.tsv.gz" "$model.tsv" ||
