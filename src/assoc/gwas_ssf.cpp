@@ -154,15 +154,15 @@ private:
 };
 
 // A file without a name in `folder`: it goes away with its descriptor, so that no error exit or
-// signal can leave it behind. A failure is reported as a failed write of `owner`.
-int anonymousFile(const std::string& folder, const OutputFile& owner) {
+// signal can leave it behind; -1 when it cannot be made.
+int anonymousFile(const std::string& folder) {
 #ifdef O_TMPFILE
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
 #endif
     std::string pattern = (std::filesystem::path(folder) / ".trivexa-run.XXXXXX").string();
     const int named = ::mkstemp(pattern.data());
-    if (named < 0) owner.failWrite();
+    if (named < 0) return -1;
     ::unlink(pattern.c_str());
     return named;
 }
@@ -470,18 +470,21 @@ struct GwasSsfWriter::State {
         for (const int fd : runs) ::close(fd);
     }
 
-    void spillHeld() {
-        if (held.empty()) return;
+    // Writes the held rows out as a run; false when the run cannot be written (not reported here: the
+    // rows are added while the analysis's workers run, which the error exit must not end).
+    bool spillHeld() {
+        if (held.empty()) return true;
         std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.place < b.place; });
-        const int fd = anonymousFile(folder, table);
+        const int fd = anonymousFile(folder);
+        if (fd < 0) return false;
         runs.push_back(fd);
         FileSink sink(fd);
         Deflater run(sink, kRunLevel);
         for (const Held& row : held) run.write(std::string_view(heldText).substr(row.offset, row.length));
         run.finish();
-        if (sink.failed()) table.failWrite();
         held.clear();
         heldText.clear();
+        return !sink.failed();
     }
 
     // The table from the runs: the first, then the later ones in the order they were made, merged by
@@ -557,7 +560,8 @@ GwasSsfWriter::GwasSsfWriter(const std::string& out, const SsfMeta& meta) : stat
     s.folder = folder.empty() ? "." : folder;
     s.table.create(tablePath, true);
     s.metadata.create(tablePath + "-meta.yaml", false);
-    s.firstRun = anonymousFile(s.folder, s.table);
+    s.firstRun = anonymousFile(s.folder);
+    if (s.firstRun < 0) s.table.failWrite();
     s.firstSink = std::make_unique<FileSink>(s.firstRun);
     s.first = std::make_unique<ThreadedDeflater>(*s.firstSink, kTableLevel);
     s.first->write(kHeader);
@@ -565,12 +569,12 @@ GwasSsfWriter::GwasSsfWriter(const std::string& out, const SsfMeta& meta) : stat
 
 GwasSsfWriter::~GwasSsfWriter() = default;
 
-void GwasSsfWriter::add(const SsfRow& row) {
+bool GwasSsfWriter::add(const SsfRow& row) {
     State& s = *state_;
     const Place place{ssfChromosome(row.chromosome), row.position};
     if (place.chromosome == 0 || place.position == 0) {
         ++s.leftOut;
-        return;
+        return true;
     }
     if (s.inOrder && place < s.last) s.inOrder = false;
     if (s.inOrder) {
@@ -578,12 +582,12 @@ void GwasSsfWriter::add(const SsfRow& row) {
         s.line.clear();
         formatRow(s.line, place.chromosome, row);
         s.first->write(s.line);
-        return;
+        return true;
     }
     const std::size_t offset = s.heldText.size();
     formatRow(s.heldText, place.chromosome, row);
     s.held.push_back({place, offset, s.heldText.size() - offset});
-    if (s.heldText.size() >= kRunBytes) s.spillHeld();
+    return s.heldText.size() < kRunBytes || s.spillHeld();
 }
 
 void GwasSsfWriter::finish() {
@@ -595,7 +599,7 @@ void GwasSsfWriter::finish() {
     if (s.inOrder) {
         s.copyFirstRun(sink);
     } else {
-        s.spillHeld();
+        if (!s.spillHeld()) s.table.failWrite();
         Deflater output(sink, kTableLevel);
         s.mergeRuns(output);
         output.finish();

@@ -56,7 +56,9 @@ public:
     GwasSsfWriter(const GwasSsfWriter&) = delete;
     GwasSsfWriter& operator=(const GwasSsfWriter&) = delete;
 
-    void add(const SsfRow& row);
+    // False when the rows held so far could not be written out: the caller stops and reports a
+    // failed write of table() once no other thread runs.
+    bool add(const SsfRow& row);
     // Writes both files out (still under their temporary names).
     void finish();
     OutputFile& table();

@@ -385,13 +385,15 @@ int main(int argc, char** argv) {
     std::uint64_t untested = 0, uninformative = 0, estimated = 0, infinite = 0;
     double bestP = 2;
     std::string bestSnp;
+    bool ssfFailed = false;
     const bool progress = isatty(2) && nsnps > 10 * perItem;
     const auto started = std::chrono::steady_clock::now();
     auto lastShown = started;
     work.consume = [&](std::uint64_t item, std::size_t slot) {
         Slot& s = slots[slot];
         table.stream() << s.text;
-        if (!table.stream()) table.failWrite();
+        // A failed write stops the run; it is reported once the workers have ended.
+        if (!table.stream()) return false;
         const std::uint64_t first = item * perItem;
         for (std::size_t k = 0; k < s.results.size(); ++k) {
             const SnpResult& r = s.results[k];
@@ -426,7 +428,10 @@ int main(int argc, char** argv) {
                 row.ciLower = one ? std::exp(r.beta[0] - kZ975 * r.se[0]) : nan;
                 row.ciUpper = one ? std::exp(r.beta[0] + kZ975 * r.se[0]) : nan;
                 row.n = r.sets;
-                ssf->add(row);
+                if (!ssf->add(row)) {
+                    ssfFailed = true;
+                    return false;
+                }
             }
         }
         if (progress) {
@@ -441,11 +446,16 @@ int main(int argc, char** argv) {
         }
         return true;
     };
+    bool written = false;
     try {
-        work.run();
+        written = work.run();
+    } catch (const Refusal& refusal) {
+        refuse(refusal.text);
     } catch (const std::bad_alloc&) {
         refuse("out of memory");
     }
+    if (ssfFailed) ssf->table().failWrite();
+    if (!written) table.failWrite();
     if (progress) std::fprintf(stderr, "\r%60s\r", "");
     ::close(bed);
     if (ssf) {
@@ -461,8 +471,11 @@ int main(int argc, char** argv) {
         std::nth_element(chisqs.begin(), chisqs.begin() + half, chisqs.end());
         double median = chisqs[half];
         if (chisqs.size() % 2 == 0) median = (median + *std::max_element(chisqs.begin(), chisqs.begin() + half)) / 2;
+        // The median of the chi-square's null distribution: 1 df, or 2 (2 ln 2) for the genotypic
+        // model's 2-df test.
+        const double nullMedian = options.model == Model::genotypic ? 1.3862943611198906 : 0.45493642311957283;
         char text[32];
-        std::snprintf(text, sizeof text, "%.3f", median / 0.45493642311957283);
+        std::snprintf(text, sizeof text, "%.3f", median / nullMedian);
         lambda = text;
     }
     std::string wrote = tableName;

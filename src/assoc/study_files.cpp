@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include "core/bed_format.h"
@@ -16,7 +17,15 @@
 
 namespace trivexa::assoc {
 
-void refuse(const std::string& text) { fail("trivexa-assoc: " + text + "\n"); }
+namespace {
+// Static initialisation runs on the main thread.
+const std::thread::id mainThread = std::this_thread::get_id();
+}  // namespace
+
+void refuse(const std::string& text) {
+    if (std::this_thread::get_id() != mainThread) throw Refusal{text};
+    fail("trivexa-assoc: " + text + "\n");
+}
 
 std::string fileSetPrefix(const std::string& name) {
     if (name.size() >= 4) {

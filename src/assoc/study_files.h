@@ -8,8 +8,13 @@
 namespace trivexa::assoc {
 
 // Every user error of the engine: "trivexa-assoc: TEXT" on one line, temporary outputs removed,
-// exit status 1.
+// exit status 1. On any thread but the main one it throws a Refusal instead: no worker calls the error
+// exit, and the main thread refuses with the text once the workers have ended.
 [[noreturn]] void refuse(const std::string& text);
+
+struct Refusal {
+    std::string text;
+};
 
 struct SnpRecord {
     std::string chromosome, name, position, allele1, allele2;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the analysis scripts and the workflow on a simulated study:
 #
-#   run_analysis_test.sh assoc|models|interaction|refusals|workflow|convert|chrx TRIVEXA SOURCE_DIR WORK_DIR
+#   run_analysis_test.sh assoc|models|ssf|interaction|refusals|workflow|convert|chrx TRIVEXA SOURCE_DIR WORK_DIR
 #
 # trivexa-assoc is the program beside TRIVEXA in the build folder.
 #
@@ -101,6 +101,38 @@ models)
     "$assoc" pc3 one --info pc3.info --threads 1 --env numeric.env >/dev/null
     "$assoc" pc3 many --info pc3.info --threads 7 --env numeric.env >/dev/null
     cmp one.tsv many.tsv || fail "1 and 7 threads gave other tables"
+    ;;
+ssf)
+    # --gwas-ssf on a file set whose .bim is out of order (its SNPs shuffled, .bed blocks with them),
+    # with X SNPs: the file keeps the format's rules, holds the table's values row for row, sorted by
+    # chromosome and position; and the table is the sorted set's, in the shuffled order.
+    "$analysis/simulate_study.py" data/xstudy --trios 300 --x-snps 30 >/dev/null
+    "$trivexa" -i data/xstudy.bed -o pc3 -pc3 -xtrio -chrx -info pc3.info -so
+    cp pc3.fam shuffled.fam
+    python3 - <<'PY'
+import random
+bim = open("pc3.bim").read().splitlines(keepends=True)
+bed = open("pc3.bed", "rb").read()
+block = (len(bed) - 3) // len(bim)
+order = list(range(len(bim)))
+random.Random(26).shuffle(order)
+open("shuffled.bim", "w").write("".join(bim[k] for k in order))
+open("shuffled.bed", "wb").write(bed[:3] + b"".join(bed[3 + k * block:3 + (k + 1) * block] for k in order))
+PY
+    ssf_check=$source_dir/tests/unit/gwas_ssf_check.py
+    for model in additive genotypic; do
+        "$assoc" pc3 sorted_$model --info pc3.info --model "$model" --no-plots >$model.summary
+        # lambda over the null median of the test's own degrees of freedom (2 for genotypic).
+        awk '{ for (k = 1; k < NF; ++k) if ($k == "lambda") { v = $(k + 1) + 0; exit !(v > 0.7 && v < 1.4) } }' $model.summary ||
+            fail "$model: $(cat $model.summary)"
+        "$assoc" shuffled $model --info pc3.info --model "$model" --gwas-ssf --no-plots >/dev/null
+        python3 "$ssf_check" "$model.gwas-ssf.tsv.gz" || fail "$model: the file breaks the format's rules"
+        python3 "$source_dir/tests/analysis/ssf_matches_table.py" "$model.gwas-ssf.tsv.gz" "$model.tsv" ||
+            fail "$model: the file differs from the table"
+        diff <(sort $model.tsv) <(sort sorted_$model.tsv) >/dev/null || fail "$model: the shuffled set gave other rows"
+        [[ $(cut -f1 $model.tsv | tail -n +2) == $(awk '{ print $2 }' shuffled.bim) ]] || fail "$model: the table is not in the .bim's order"
+    done
+    [[ $(zcat additive.gwas-ssf.tsv.gz | awk '$1 == 23' | wc -l) == 30 ]] || fail "the file lacks the X SNPs"
     ;;
 interaction)
     "$trivexa" -i data/study.bed -o pc3 -pc3 -xtrio -info pc3.info -so
