@@ -189,11 +189,12 @@ table_lines <- function(bim, nsets, chisq, p, or) {
         format_number(or[, 1]), format_number(or[, 2]), format_number(or[, 3]), sep = "\t")
 }
 
-# Genomic inflation factor: median 1-df chi-square over its expected median.
-inflation <- function(chisq) {
+# Genomic inflation factor: median chi-square over its expected median under the null, for tests of
+# `df` degrees of freedom (2 for the genotypic model's test).
+inflation <- function(chisq, df = 1) {
   chisq <- chisq[is.finite(chisq)]
   if (length(chisq) == 0) return(NA)
-  median(chisq) / qchisq(0.5, 1)
+  median(chisq) / qchisq(0.5, df)
 }
 
 neglog10 <- function(p) -log10(pmax(p, .Machine$double.xmin))
@@ -297,7 +298,7 @@ manhattan_plot <- function(file, chr, bp, p, snp, title, out) {
 # Observed against expected -log10 P with a 95% band. When the largest values lie far beyond the
 # band, the y axis stops above the band so that the bulk stays readable, and the points beyond are
 # drawn on the axis's top as triangles, each named (the farthest five when there are more).
-qq_plot <- function(file, p, chisq, snp, title, out) {
+qq_plot <- function(file, p, chisq, snp, title, out, df = 1) {
   kept <- which(is.finite(p))
   p <- p[kept]
   start_png(file, 1100, 1100)
@@ -324,8 +325,9 @@ qq_plot <- function(file, p, chisq, snp, title, out) {
   polygon(c(expected[k], rev(expected[k])), c(band$upper, rev(band$lower)), col = colour_band, border = NA)
   abline(0, 1, col = colour_line)
   points(expected[drawn], observed[drawn], pch = 20, cex = 0.7, col = palette_chromosomes[1])
-  lambda <- inflation(chisq)
-  notes <- c(sprintf("\u03bb = %s: the median chi-square over its null value 0.455", sprintf("%.3f", lambda)),
+  lambda <- inflation(chisq, df)
+  notes <- c(sprintf("\u03bb = %s: the median chi-square over its null value %s", sprintf("%.3f", lambda),
+                     sprintf("%.3f", qchisq(0.5, df))),
              "(1 when the SNPs follow the null; above 1, inflation)",
              sprintf("%s SNPs, 95%% band of the null", format(n, big.mark = ",")))
   if (any(capped)) {
@@ -348,12 +350,12 @@ qq_plot <- function(file, p, chisq, snp, title, out) {
 # (NAME.tmp.XXXXXX) and both renamed when both are complete, so that an error or an interruption
 # leaves earlier plots as they were and no partial one.
 # `snp` is the SNP names, or a function that gives the names of the rows asked for.
-write_plots <- function(out, chr, bp, p, chisq, snp, nsets) {
+write_plots <- function(out, chr, bp, p, chisq, snp, nsets, df = 1) {
   title <- plot_title(nsets, length(p))
   files <- paste0(out, c(".manhattan.png", ".qq.png"))
   with_temporary_files(files, function(temporary) {
     manhattan_plot(temporary[1], chr, bp, p, snp, title, out)
-    qq_plot(temporary[2], p, chisq, snp, title, out)
+    qq_plot(temporary[2], p, chisq, snp, title, out, df)
   })
 }
 

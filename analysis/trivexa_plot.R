@@ -38,7 +38,9 @@ run_script(function() {
   # The table gives the sets with a typed case per SNP; their largest number is the study's count
   # unless no SNP has every case typed.
   if (is.null(sets)) sets <- if (length(results$NSETS) > 0) max(results$NSETS) else 0
-  write_plots(args[2], results$CHR, results$BP, results$P, results$CHISQ, names_of, as.numeric(sets))
+  # The genotypic model's CHISQ is a 2-df test.
+  df <- if ("BETA_HET" %in% header) 2 else 1
+  write_plots(args[2], results$CHR, results$BP, results$P, results$CHISQ, names_of, as.numeric(sets), df)
   cat(sprintf("%s: %d SNPs, lambda %s; wrote %s.manhattan.png, %s.qq.png\n", script_name, length(results$P),
-              format_number(inflation(results$CHISQ)), args[2], args[2]))
+              format_number(inflation(results$CHISQ, df)), args[2], args[2]))
 })

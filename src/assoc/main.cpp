@@ -56,7 +56,8 @@ const char* const kUsage =
     "  --condition SNPS  SNP names of the .bim, separated by commas, whose codings enter every model as\n"
     "                    covariates: CHISQ is the score test of the SNP at the fit of those alone,\n"
     "                    BETA and SE come from the model with them; sets missing one of their\n"
-    "                    genotypes are left out, and the condition SNPs themselves get NA\n"
+    "                    genotypes are left out, and the condition SNPs themselves get NA; valid on\n"
+    "                    -pc1 output only (-pc3 pseudocontrols differ from SNP to SNP)\n"
     "  --gwas-ssf        also write OUT.gwas-ssf.tsv.gz and OUT.gwas-ssf.tsv.gz-meta.yaml, the GWAS\n"
     "                    Catalog's summary-statistics format\n"
     "  --threads N       worker threads (default: the CPUs the process may use)\n"
@@ -302,6 +303,15 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = kCopiesOfCode[codeAt(bytes.data(), std::uint32_t(i))];
         analysis.conditionCopies.push_back(std::move(copies));
     }
+    // A model of two SNPs takes each pseudocontrol for one individual at both. That holds for -pc1
+    // output (the untransmitted alleles at every SNP, with -cepg too), not for -pc3's, whose k-th
+    // pseudocontrol is the k-th other combination of parental alleles at each SNP on its own.
+    const bool largerSets = std::any_of(study.sets.begin(), study.sets.end(),
+                                        [](const MatchedSet& set) { return set.controls.size() > 1; });
+    if (!options.conditions.empty() && largerSets)
+        std::cerr << "trivexa-assoc: warning: --condition is valid on -pc1 output (with or without -cepg) only: "
+                     "-pc3 pseudocontrols are not the same individuals at two SNPs, which inflates the "
+                     "conditional tests\n";
     if (!analysis.conditionSnps.empty()) {
         // Their chromosomes, from a second pass over the .bim.
         analysis.conditionOnX.assign(analysis.conditionSnps.size(), false);

@@ -80,6 +80,10 @@ FileSetText trioFileSet(std::mt19937& random, std::size_t families, std::size_t 
 
 }  // namespace
 
+const std::string kConditionWarning =
+    "trivexa-assoc: warning: --condition is valid on -pc1 output (with or without -cepg) only: -pc3 pseudocontrols "
+    "are not the same individuals at two SNPs, which inflates the conditional tests\n";
+
 TEST(AssocThreads, EveryThreadCountWritesTheSameTables) {
     std::mt19937 random(2026);
     // 150 trios, -pc3: 600 individuals, 150 bytes a block, 512 SNPs an item of the ring, so 4000 SNPs
@@ -102,7 +106,9 @@ TEST(AssocThreads, EveryThreadCountWritesTheSameTables) {
             const AssocRun run =
                 shell(dir, "ASSOC pc out --info pc.info --no-plots --threads " + std::string(threads) + " " + options);
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.err, "");
+            // Conditioning on -pc3 output is warned of: its pseudocontrols differ from SNP to SNP.
+            const bool conditioned = options.find("--condition") != std::string::npos;
+            EXPECT_EQ(run.err, conditioned ? kConditionWarning : "");
             EXPECT_EQ(run.out.find("trivexa-assoc: 4000 SNPs, 150 matched sets"), 0u) << run.out;
             std::string tables = dir.read("out.tsv");
             if (options.find("--gwas-ssf") != std::string::npos) tables += dir.read("out.gwas-ssf.tsv.gz");
