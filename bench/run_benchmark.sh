@@ -63,35 +63,9 @@ have_plink2=0; command -v plink2 >/dev/null && have_plink2=1
 declare -A seconds memory
 rows=()
 
-# measure KEY OUTPUT_PREFIX RUNS COMMAND...: median wall time and peak resident memory (KB) of RUNS
-# runs; OUTPUT_PREFIX.* is removed and the disk synced before each run, untimed.
-measure() {
-    local key=$1 prefix=$2 count=$3
-    shift 3
-    local times=() peak=0 r start end kb
-    for ((r = 0; r < count; ++r)); do
-        rm -f "$prefix".*
-        sync
-        start=$(date +%s%N)
-        if ! /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>"$work/stderr"; then
-            echo "failed: $*" >&2
-            cat "$work/stderr" >&2
-            exit 1
-        fi
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000)))
-        kb=$(tail -1 "$work/peak")
-        ((kb > peak)) && peak=$kb
-    done
-    rm -f "$prefix".*
-    seconds[$key]=$(median_us "${times[@]}" | awk '{ printf "%.3f", $1 / 1e6 }')
-    memory[$key]=$peak
-    rows+=("$key")
-}
-
 # in_turn RUNS ENTRY...: the commands of the ENTRY arguments (KEY, OUTPUT_PREFIX and COMMAND joined by $sep;
 # COMMAND is split at spaces) run in turn, RUNS rounds, so that a change of load on the machine touches
-# them alike; each run as measure does one.
+# them alike; each started without its outputs and after a sync, neither timed.
 sep=$'\x1f'
 in_turn() {
     local count=$1
@@ -126,6 +100,13 @@ in_turn() {
     done
 }
 entry() { local IFS=$sep; echo "$*"; }  # entry KEY OUTPUT_PREFIX COMMAND
+# measure KEY OUTPUT_PREFIX RUNS COMMAND...: one command's median wall time and peak resident memory
+# (KB) of RUNS runs, as in_turn takes them (COMMAND's words hold no spaces).
+measure() {
+    local key=$1 prefix=$2 count=$3
+    shift 3
+    in_turn "$count" "$(entry "$key" "$prefix" "$*")"
+}
 
 median_us() {  # median_us T...: the median of whole microseconds, in fixed notation (bc reads no exponent)
     printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
