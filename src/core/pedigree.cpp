@@ -24,9 +24,16 @@ Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
 Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
                                  std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
                                  bool affected) {
-    if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
-    Place& place = places_[pedigreeNumber - 1];
-    if (place.familyId.empty()) place.familyId = familyId;
+    if (places_.size() < pedigreeNumber) {
+        places_.resize(pedigreeNumber);
+        named_.resize(pedigreeNumber);
+    }
+    // The places of a million pedigrees are a far memory access each, the bits of which are named a
+    // near one: a place is only written when its pedigree gets its family ID.
+    if (!named_[pedigreeNumber - 1] && !familyId.empty()) {
+        named_[pedigreeNumber - 1] = true;
+        places_[pedigreeNumber - 1].familyId = familyId;
+    }
     // The record's index is the position of its code in every block of the input .bed.
     const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);
