@@ -120,6 +120,7 @@ public:
         const_iterator& operator++() {
             ++index_;
             skip();
+            map_->fetchSubjects(index_ + kAhead);
             return *this;
         }
         const_iterator operator++(int) {
@@ -130,6 +131,9 @@ public:
         bool operator==(const const_iterator& other) const { return index_ == other.index_; }
 
     private:
+        // A walk fetches the subjects of the pedigree this many places ahead: in a file in no order a
+        // pedigree's subjects stand far apart, and the accesses of the pedigrees between overlap.
+        static constexpr std::size_t kAhead = 16;
         void skip() {
             while (index_ < map_->places_.size() && map_->places_[index_].count == 0) ++index_;
         }
@@ -177,6 +181,19 @@ private:
         std::uint32_t first = 0;  // of its record indices in entries_
         std::uint32_t count = 0;  // 0: no pedigree has this number
     };
+
+    // Starts fetching the subjects of the pedigree at `index`, if any; no effect on the map.
+    void fetchSubjects(std::size_t index) const {
+        if (index >= places_.size()) return;
+        const Place& place = places_[index];
+        for (std::uint32_t k = 0; k < place.count; ++k) {
+            const Subject* subject = &(*store_)[entries_[place.first + k]];
+            __builtin_prefetch(subject);
+            // A loop that only fetches has no effect the compiler must keep: the empty statement that
+            // takes the address keeps it.
+            asm volatile("" : : "r"(subject));
+        }
+    }
 
     Pedigree pedigreeAt(std::size_t index) const {
         const Place& place = places_[index];
