@@ -69,6 +69,8 @@ public:
     enum class Fetch { Slot, Entry, Text };
     void prefetchPedigree(std::string_view familyId, Fetch step = Fetch::Slot) const;
     void prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId, Fetch step = Fetch::Slot) const;
+    // Start fetching the entry that individualIdOf(subjectNumber, ...) reads; no effect on the numbers.
+    void prefetchKey(std::uint32_t subjectNumber) const { __builtin_prefetch(&keys_[subjectNumber - 1]); }
 
 private:
     // Plain records, so that a new block of them is not written before use.

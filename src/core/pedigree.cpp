@@ -24,9 +24,16 @@ Subject& Pedigree::getSubject(std::uint32_t subjectNumber) const {
 Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view familyId, std::uint32_t subjectNumber,
                                  std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
                                  bool affected) {
-    if (places_.size() < pedigreeNumber) places_.resize(pedigreeNumber);
-    Place& place = places_[pedigreeNumber - 1];
-    if (place.familyId.empty()) place.familyId = familyId;
+    if (places_.size() < pedigreeNumber) {
+        places_.resize(pedigreeNumber);
+        named_.resize(pedigreeNumber);
+    }
+    // The places of a million pedigrees are a far memory access each, the bits of which are named a
+    // near one: a place is only written when its pedigree gets its family ID.
+    if (!named_[pedigreeNumber - 1] && !familyId.empty()) {
+        named_[pedigreeNumber - 1] = true;
+        places_[pedigreeNumber - 1].familyId = familyId;
+    }
     // The record's index is the position of its code in every block of the input .bed.
     const std::uint32_t recordIndex = std::uint32_t(recordPedigree_.size());
     recordPedigree_.push_back(pedigreeNumber);
@@ -37,30 +44,37 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
 
 void PedigreeMap::groupSubjects() {
     // Counting sort of the record indices by pedigree number, which keeps record order within a
-    // pedigree.
-    for (Place& place : places_) place.count = 0;
-    for (std::size_t record = 0; record < recordPedigree_.size(); ++record)
-        ++places_[recordPedigree_[record] - 1].count;
+    // pedigree. The counts, then the next free place of each pedigree, are a compact array of their own:
+    // the records of a file in no order reach it at random, and it is a sixth of the places' size.
+    std::vector<std::uint32_t> next(places_.size(), 0);
+    for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++next[recordPedigree_[record] - 1];
     std::uint32_t first = 0;
-    for (Place& place : places_) {
-        place.first = first;
-        first += place.count;
-        place.count = 0;
+    for (std::size_t p = 0; p < places_.size(); ++p) {
+        places_[p].first = first;
+        first += next[p];
+        next[p] = places_[p].first;
     }
     entries_.assign(recordPedigree_.size(), 0);
-    for (std::uint32_t record = 0; record < recordPedigree_.size(); ++record) {
-        Place& place = places_[recordPedigree_[record] - 1];
-        entries_[place.first + place.count++] = record;
-    }
+    for (std::uint32_t record = 0; record < recordPedigree_.size(); ++record)
+        entries_[next[recordPedigree_[record] - 1]++] = record;
+    for (std::size_t p = 0; p < places_.size(); ++p) places_[p].count = next[p] - places_[p].first;
+    std::vector<std::uint32_t>().swap(next);
 
     // Within a pedigree by subject number; records are usually numbered upwards, so the stretch is
     // mostly in order already. Of equal numbers the last record (the last in record order) stays.
     const auto number = [this](std::uint32_t record) { return (*store_)[record].number; };
     const auto byNumber = [&number](std::uint32_t a, std::uint32_t b) { return number(a) < number(b); };
+    // The subjects of a file in no order stand far apart: those of the records some way ahead are
+    // fetched while a pedigree is sorted, so that the accesses overlap.
+    constexpr std::size_t kAhead = 32;
+    std::size_t fetched = 0;
     pedigrees_ = 0;
     for (Place& place : places_) {
         if (place.count == 0) continue;
         ++pedigrees_;
+        for (const std::size_t upTo = std::min(entries_.size(), place.first + place.count + kAhead); fetched < upTo;
+             ++fetched)
+            __builtin_prefetch(&(*store_)[entries_[fetched]]);
         std::uint32_t* begin = entries_.data() + place.first;
         std::uint32_t* end = begin + place.count;
         if (!std::is_sorted(begin, end, byNumber)) std::stable_sort(begin, end, byNumber);

@@ -120,6 +120,7 @@ public:
         const_iterator& operator++() {
             ++index_;
             skip();
+            map_->fetchSubjects(index_ + kAhead);
             return *this;
         }
         const_iterator operator++(int) {
@@ -130,6 +131,9 @@ public:
         bool operator==(const const_iterator& other) const { return index_ == other.index_; }
 
     private:
+        // A walk fetches the subjects of the pedigree this many places ahead: in a file in no order a
+        // pedigree's subjects stand far apart, and the accesses of the pedigrees between overlap.
+        static constexpr std::size_t kAhead = 16;
         void skip() {
             while (index_ < map_->places_.size() && map_->places_[index_].count == 0) ++index_;
         }
@@ -178,6 +182,19 @@ private:
         std::uint32_t count = 0;  // 0: no pedigree has this number
     };
 
+    // Starts fetching the subjects of the pedigree at `index`, if any; no effect on the map.
+    void fetchSubjects(std::size_t index) const {
+        if (index >= places_.size()) return;
+        const Place& place = places_[index];
+        for (std::uint32_t k = 0; k < place.count; ++k) {
+            const Subject* subject = &(*store_)[entries_[place.first + k]];
+            __builtin_prefetch(subject);
+            // A loop that only fetches has no effect the compiler must keep: the empty statement that
+            // takes the address keeps it.
+            asm volatile("" : : "r"(subject));
+        }
+    }
+
     Pedigree pedigreeAt(std::size_t index) const {
         const Place& place = places_[index];
         return {std::uint32_t(index + 1), place.familyId,
@@ -187,6 +204,7 @@ private:
     std::unique_ptr<Store> store_;
     BlockArray<std::uint32_t> recordPedigree_;  // by record index
     std::vector<Place> places_;                 // by pedigree number - 1
+    std::vector<bool> named_;                   // by pedigree number - 1: whether the place has its family ID
     std::vector<std::uint32_t> entries_;        // record indices grouped by pedigree
     std::size_t pedigrees_ = 0;
 };

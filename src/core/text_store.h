@@ -1,8 +1,12 @@
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +20,17 @@ public:
     std::string_view keep(std::string_view text) {
         if (text.empty()) return {};
         if (text.size() > free_) {
-            const std::size_t size = text.size() > kBlockBytes / 4 ? text.size() : kBlockBytes;
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-            next_ = blocks_.back().get();
+            // Past the first blocks, a study of millions of IDs: its texts are looked at far apart, and
+            // blocks on huge pages spare the address translations.
+            const bool large = blocks_.size() >= kSmallBlocks && text.size() <= kLargeBlockBytes / 4;
+            const std::size_t blockBytes = large ? kLargeBlockBytes : kBlockBytes;
+            const std::size_t size = text.size() > blockBytes / 4 ? text.size() : blockBytes;
+            char* block = large ? static_cast<char*>(std::aligned_alloc(kLargeBlockBytes, size))
+                                : static_cast<char*>(std::malloc(size));
+            if (block == nullptr) throw std::bad_alloc();
+            if (large) madvise(block, size, MADV_HUGEPAGE);
+            blocks_.emplace_back(block);
+            next_ = block;
             free_ = size;
         }
         char* kept = next_;
@@ -30,7 +42,12 @@ public:
 
 private:
     static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    static constexpr std::size_t kSmallBlocks = 8;
+    static constexpr std::size_t kLargeBlockBytes = std::size_t(1) << 21;
+    struct Free {
+        void operator()(char* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<char, Free>> blocks_;
     char* next_ = nullptr;
     std::size_t free_ = 0;
 };

@@ -46,7 +46,17 @@ void writeFamilyRecords(const Trios& trios, std::ostream& famOut) {
     constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
     std::string records;
     records.reserve(kWriteBytes + 4096);
-    for (const Trio& trio : trios) {
+    // The texts and the case of a trio stand far apart in a family file in no order: those of a trio
+    // some way ahead are fetched while this one is written.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t t = 0; t < trios.size(); ++t) {
+        if (t + kAhead < trios.size()) {
+            const Trio& ahead = trios[t + kAhead];
+            __builtin_prefetch(ahead.familyId.data());
+            __builtin_prefetch(ahead.childId.data());
+            __builtin_prefetch(ahead.child);
+        }
+        const Trio& trio = trios[t];
         appendFamilyRecords(trio, records);
         if (records.size() >= kWriteBytes) {
             famOut.write(records.data(), std::streamsize(records.size()));

@@ -65,11 +65,26 @@ void findTrios(PedigreeData& data) {
     // the same trios, keeps them with those IDs. In a study of a million families the trios and the
     // numbering thus never take their memory at the same time.
     data.numbering.releaseLookups();
+    // In a family file in no order the cases' key entries stand far apart: each case's entry is fetched
+    // when its trio is found, and its ID taken kAhead cases later, in the same order.
+    struct Case {
+        std::uint32_t number;
+        std::string_view familyId;
+    };
+    constexpr std::size_t kAhead = 16;
+    Case pending[kAhead];
+    std::size_t found = 0;
     std::vector<std::string_view> caseIds;
+    const auto takeId = [&](const Case& c) { caseIds.push_back(data.numbering.individualIdOf(c.number, c.familyId)); };
     for (const auto& [number, pedigree] : data.pedigrees)
         findPedigreeTrios(data, pedigree, [&](Trio&& trio) {
-            caseIds.push_back(data.numbering.individualIdOf(trio.child->number, trio.familyId));
+            data.numbering.prefetchKey(trio.child->number);
+            Case& place = pending[found % kAhead];
+            if (found >= kAhead) takeId(place);
+            place = {trio.child->number, trio.familyId};
+            ++found;
         });
+    for (std::size_t k = found > kAhead ? found - kAhead : 0; k < found; ++k) takeId(pending[k % kAhead]);
     data.numbering.releaseTables();
 
     // A trio is kept with its case's individual ID, its set number (its place in the list, from 1) and
