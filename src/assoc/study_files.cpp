@@ -13,6 +13,8 @@
 #include <unordered_map>
 
 #include "core/bed_format.h"
+#include "core/field_reader.h"
+#include "core/file_names.h"
 #include "core/report.h"
 
 namespace trivexa::assoc {
@@ -28,12 +30,7 @@ void refuse(const std::string& text) {
 }
 
 std::string fileSetPrefix(const std::string& name) {
-    if (name.size() >= 4) {
-        std::string end = name.substr(name.size() - 4);
-        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (end == ".bed") return name.substr(0, name.size() - 4);
-    }
-    return name;
+    return endsWithIgnoringCase(name, ".bed") ? name.substr(0, name.size() - 4) : name;
 }
 
 void checkOutputFolder(const std::string& out) {
@@ -47,26 +44,32 @@ void checkOutputFolder(const std::string& out) {
 
 namespace {
 
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string field;
-    while (in >> field) out.push_back(field);
-    return out;
-}
-
-// The records of a .bim or .fam file, six white-space separated fields each, blank lines skipped.
-std::vector<std::vector<std::string>> readRecords(const std::string& file) {
+// Calls `record(fields, lineNumber)` with the white-space separated fields of each line of `file`
+// that holds any (line numbers from 1); a file that cannot be opened or read to its end is refused.
+template <class Record>
+void forEachLine(const std::string& file, Record record) {
     std::ifstream in(file);
     if (!in) refuse("cannot open " + file);
-    std::vector<std::vector<std::string>> records;
-    std::string line;
+    std::vector<std::string> fields;
+    std::string line, field;
+    std::size_t number = 0;
     while (std::getline(in, line)) {
-        std::vector<std::string> f = fields(line);
-        if (f.empty()) continue;
+        ++number;
+        fields.clear();
+        std::istringstream words(line);
+        while (words >> field) fields.push_back(field);
+        if (!fields.empty()) record(fields, number);
+    }
+    if (in.bad()) refuse("cannot read " + file);
+}
+
+// The records of a .fam file, six fields each, blank lines skipped.
+std::vector<std::vector<std::string>> readRecords(const std::string& file) {
+    std::vector<std::vector<std::string>> records;
+    forEachLine(file, [&](std::vector<std::string>& f, std::size_t) {
         if (f.size() != 6) refuse(file + " does not hold whole records of six fields");
         records.push_back(std::move(f));
-    }
+    });
     return records;
 }
 
@@ -91,10 +94,10 @@ bool BimReader::next(SnpRecord& snp) {
         std::string* field[6] = {&snp.chromosome, &snp.name, nullptr, &snp.position, &snp.allele1, &snp.allele2};
         unsigned k = 0;
         while (true) {
-            while (*c == ' ' || *c == '\t' || *c == '\r' || *c == '\v' || *c == '\f') ++c;
+            while (isFieldSeparator(*c)) ++c;
             if (*c == '\0') break;
             const char* start = c;
-            while (*c != '\0' && *c != ' ' && *c != '\t' && *c != '\r' && *c != '\v' && *c != '\f') ++c;
+            while (*c != '\0' && !isFieldSeparator(*c)) ++c;
             if (k < 6 && field[k]) field[k]->assign(start, c);
             ++k;
         }
@@ -103,6 +106,8 @@ bool BimReader::next(SnpRecord& snp) {
         snp.onX = snp.chromosome == "23" || snp.chromosome == "X";
         return true;
     }
+    // A failed read is no end of the file.
+    if (in_.bad()) refuse("cannot read " + file_);
     return false;
 }
 
@@ -139,16 +144,11 @@ Study readStudy(const std::string& prefix, const std::string& infoFile, const st
     std::vector<std::string> setOf(n);
     std::vector<bool> pseudo(n);
     if (!infoFile.empty()) {
-        std::ifstream in(infoFile);
-        if (!in) refuse("cannot open " + infoFile);
         std::vector<std::vector<std::string>> info;
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> f = fields(line);
-            if (f.empty()) continue;
+        forEachLine(infoFile, [&](std::vector<std::string>& f, std::size_t) {
             if (f.size() < 4) refuse(infoFile + " line " + std::to_string(info.size() + 1) + " has fewer than 4 fields");
             info.push_back(std::move(f));
-        }
+        });
         bool same = info.size() == n;
         for (std::size_t k = 0; same && k < n; ++k) same = info[k][0] == fam[k][0] && info[k][1] == fam[k][1];
         if (!same)
@@ -225,31 +225,24 @@ int openBed(const std::string& prefix, const Study& study) {
 }
 
 std::vector<double> readEnvironment(const std::string& file, const Study& study) {
-    std::ifstream in(file);
-    if (!in) refuse("cannot open " + file);
     std::unordered_map<std::string, std::size_t> individual;
     for (std::size_t k = 0; k < study.individualIds.size(); ++k)
         individual[study.familyIds[k] + "\t" + study.individualIds[k]] = k;
     std::vector<double> value(study.individualIds.size(), std::nan(""));
-    std::string line;
-    std::size_t number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::vector<std::string> f = fields(line);
-        if (f.empty()) continue;
+    forEachLine(file, [&](const std::vector<std::string>& f, std::size_t number) {
         // A header line FID IID NAME.
-        if (number == 1 && f[0] == "FID") continue;
+        if (number == 1 && f[0] == "FID") return;
         if (f.size() != 3) refuse(file + " line " + std::to_string(number) + " does not hold FID IID VALUE");
         auto it = individual.find(f[0] + "\t" + f[1]);
         if (it == individual.end())
             refuse(file + " line " + std::to_string(number) + ": " + f[0] + " " + f[1] + " is not in the .fam");
-        if (f[2] == "NA") continue;
+        if (f[2] == "NA") return;
         char* end = nullptr;
         const double v = std::strtod(f[2].c_str(), &end);
         if (end == f[2].c_str() || *end != '\0' || !std::isfinite(v))
             refuse(file + " line " + std::to_string(number) + ": the value " + f[2] + " is not a number or NA");
         value[it->second] = v;
-    }
+    });
     std::vector<double> ofSet(study.sets.size());
     for (std::size_t s = 0; s < study.sets.size(); ++s) ofSet[s] = value[study.sets[s].caseIndex];
     return ofSet;

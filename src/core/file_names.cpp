@@ -6,7 +6,6 @@
 
 namespace trivexa {
 
-namespace {
 bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
     if (name.size() < ending.size()) return false;
     const std::size_t start = name.size() - ending.size();
@@ -14,8 +13,6 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& ending) {
         if (std::tolower(static_cast<unsigned char>(name[start + i])) != ending[i]) return false;
     return true;
 }
-
-}  // namespace
 
 std::string defaultLogFileName(const std::string& outputFileName) {
     if (outputFileName.empty()) return "";

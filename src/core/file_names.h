@@ -16,6 +16,9 @@ namespace trivexa {
 // empty for an empty output name.
 std::string defaultLogFileName(const std::string& outputFileName);
 
+// True when `name` ends in `ending` (given in lower case) in any letter case.
+bool endsWithIgnoringCase(const std::string& name, const std::string& ending);
+
 // The input file set named by "-i".
 struct InputFileSet {
     enum class Kind {
