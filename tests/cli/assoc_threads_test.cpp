@@ -141,6 +141,10 @@ TEST(AssocThreads, RefusalsEndTheRunWithOneLineAndNothingWritten) {
          "ASSOC cut out --info pc.info --no-plots --gwas-ssf --threads THREADS; status=$?; wait; rm cut.bim; "
          "exit $status; }",
          "trivexa-assoc: cut.bim changed while it was read\n"},
+        // A read that fails (here EIO at the first byte of /proc/self/mem) is no end of the file.
+        {"ln -sf pc.bim mem.bim && ln -sf pc.bed mem.bed && ln -sf /proc/self/mem mem.fam && "
+         "ASSOC mem out --info pc.info --no-plots --threads THREADS",
+         "trivexa-assoc: cannot read mem.fam\n"},
     };
     for (const Refused& refusal : refusals) {
         for (const char* threads : {"1", "2", "7"}) {
