@@ -165,36 +165,37 @@ std::uint32_t firstNumberOf(const std::vector<std::uint64_t>& slots, std::size_t
         if (hashIn(content) == hash) return numberIn(content);
     }
 }
-
-// One step of fetching ahead what a search for `hash` reads: its slots, the entry it would compare
-// first, or that entry's ID text (`textOf`).
-template <class Entries, class TextOf>
-void fetchAhead(const std::vector<std::uint64_t>& slots, std::uint32_t hash, const Entries& entries,
-                Numbering::Fetch step, TextOf textOf) {
-    if (slots.empty()) return;
-    const std::size_t slot = hash & (slots.size() - 1);
-    if (step == Numbering::Fetch::Slot) {
-        // A search may go on to the next cache line of slots.
-        __builtin_prefetch(&slots[slot]);
-        __builtin_prefetch(&slots[(slot + 8) & (slots.size() - 1)]);
-        return;
-    }
-    const std::uint32_t number = firstNumberOf(slots, slot, hash);
-    if (number == 0) return;
-    if (step == Numbering::Fetch::Entry) __builtin_prefetch(&entries[number - 1]);
-    else __builtin_prefetch(textOf(entries[number - 1]));
-}
 }  // namespace
 
 void Numbering::prefetchPedigree(std::string_view familyId, Fetch step) const {
     if (familySlots_.empty()) return;
-    fetchAhead(familySlots_, familyHash(familyId), families_, step, [](const auto& entry) { return entry.familyId; });
+    const std::uint32_t hash = familyHash(familyId);
+    const std::size_t slot = hash & (familySlots_.size() - 1);
+    if (step == Fetch::Slot) {
+        __builtin_prefetch(&familySlots_[slot]);
+        __builtin_prefetch(&familySlots_[(slot + 8) & (familySlots_.size() - 1)]);
+        return;
+    }
+    const std::uint32_t number = firstNumberOf(familySlots_, slot, hash);
+    if (number == 0) return;
+    if (step == Fetch::Entry) __builtin_prefetch(&families_[number - 1]);
+    else __builtin_prefetch(families_[number - 1].familyId);
 }
 
 void Numbering::prefetchSubject(std::uint32_t pedigreeNumber, std::string_view individualId, Fetch step) const {
     if (keySlots_.empty()) return;
-    fetchAhead(keySlots_, keyHash(pedigreeNumber, individualId), keys_, step,
-               [](const auto& entry) { return entry.individualId; });
+    const std::uint32_t hash = keyHash(pedigreeNumber, individualId);
+    const std::size_t slot = hash & (keySlots_.size() - 1);
+    if (step == Fetch::Slot) {
+        // A search may go on to the next cache line of slots.
+        __builtin_prefetch(&keySlots_[slot]);
+        __builtin_prefetch(&keySlots_[(slot + 8) & (keySlots_.size() - 1)]);
+        return;
+    }
+    const std::uint32_t number = firstNumberOf(keySlots_, slot, hash);
+    if (number == 0) return;
+    if (step == Fetch::Entry) __builtin_prefetch(&keys_[number - 1]);
+    else __builtin_prefetch(keys_[number - 1].individualId);
 }
 
 }  // namespace trivexa
