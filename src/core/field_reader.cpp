@@ -1,9 +1,19 @@
 #include "core/field_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace trivexa {
+namespace {
+// isFieldSeparator as a table, for the scanning loops: one load a byte instead of six comparisons.
+constexpr std::array<bool, 256> kSeparators = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) table[c] = isFieldSeparator(char(c));
+    return table;
+}();
+inline bool separates(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
+}  // namespace
 
 std::size_t FieldReader::readInto(char* to, std::size_t size) {
     in_.read(to, std::streamsize(size));
@@ -45,10 +55,10 @@ std::size_t FieldReader::nextRecords(std::size_t fieldsPerRecord, std::size_t ma
         std::size_t at = position_;
         std::size_t got = 0;
         while (got < fieldsPerRecord) {
-            while (at < size_ && isFieldSeparator(data[at])) ++at;
+            while (at < size_ && separates(data[at])) ++at;
             if (at == size_) break;
             const std::size_t start = at;
-            while (at < size_ && !isFieldSeparator(data[at])) ++at;
+            while (at < size_ && !separates(data[at])) ++at;
             if (at == size_ && !reachedEnd_) break;
             fields.emplace_back(data + start, at - start);
             ++got;
@@ -76,13 +86,13 @@ bool FieldReader::next(std::string& field) {
     // Skip white space.
     for (;;) {
         if (position_ == size_ && !fill()) return false;
-        while (position_ < size_ && isFieldSeparator(buffer_[position_])) ++position_;
+        while (position_ < size_ && separates(buffer_[position_])) ++position_;
         if (position_ < size_) break;
     }
     field.clear();
     for (;;) {
         std::size_t start = position_;
-        while (position_ < size_ && !isFieldSeparator(buffer_[position_])) ++position_;
+        while (position_ < size_ && !separates(buffer_[position_])) ++position_;
         field.append(buffer_.data() + start, position_ - start);
         if (position_ < size_) return true;
         if (!fill()) return !failed_;

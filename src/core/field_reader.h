@@ -54,7 +54,7 @@ private:
 // faults as it goes.
 bool isReadableText(std::istream& in);
 
-inline bool isFieldSeparator(char c) {
+constexpr bool isFieldSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
