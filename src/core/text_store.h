@@ -19,25 +19,31 @@ class TextStore {
 public:
     std::string_view keep(std::string_view text) {
         if (text.empty()) return {};
-        if (text.size() > free_) {
+        char* kept = room(text.size());
+        std::memcpy(kept, text.data(), text.size());
+        return {kept, text.size()};
+    }
+
+    // Room for `size` bytes (more than 0) that stays as long as the store, for a text the caller writes.
+    char* room(std::size_t size) {
+        if (size > free_) {
             // Past the first blocks, a study of millions of IDs: its texts are looked at far apart, and
             // blocks on huge pages spare the address translations.
-            const bool large = blocks_.size() >= kSmallBlocks && text.size() <= kLargeBlockBytes / 4;
+            const bool large = blocks_.size() >= kSmallBlocks && size <= kLargeBlockBytes / 4;
             const std::size_t blockBytes = large ? kLargeBlockBytes : kBlockBytes;
-            const std::size_t size = text.size() > blockBytes / 4 ? text.size() : blockBytes;
-            char* block = large ? static_cast<char*>(std::aligned_alloc(kLargeBlockBytes, size))
-                                : static_cast<char*>(std::malloc(size));
+            const std::size_t bytes = size > blockBytes / 4 ? size : blockBytes;
+            char* block = large ? static_cast<char*>(std::aligned_alloc(kLargeBlockBytes, bytes))
+                                : static_cast<char*>(std::malloc(bytes));
             if (block == nullptr) throw std::bad_alloc();
-            if (large) madvise(block, size, MADV_HUGEPAGE);
+            if (large) madvise(block, bytes, MADV_HUGEPAGE);
             blocks_.emplace_back(block);
             next_ = block;
-            free_ = size;
+            free_ = bytes;
         }
         char* kept = next_;
-        std::memcpy(kept, text.data(), text.size());
-        next_ += text.size();
-        free_ -= text.size();
-        return {kept, text.size()};
+        next_ += size;
+        free_ -= size;
+        return kept;
     }
 
 private:

@@ -1,4 +1,3 @@
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -30,51 +29,50 @@ class RecordNumbering {
 public:
     explicit RecordNumbering(PedigreeData& data) : data_(data) {}
 
-    // The records of a batch (kFields views each). The families are numbered first, then the keys
-    // record by record; families and keys are counted apart, so this gives the numbers of numbering
-    // record by record. Looking a family or a key up costs memory accesses far away in tables of
-    // millions: the tables are told the families and keys of the batch before they are numbered, so
-    // that these accesses overlap instead of following each other. In a file whose families' records
-    // follow each other, a record's parents were just numbered and are found without a search, and its
-    // own key is usually new: only the table slots of the families and of the own keys are fetched. In
-    // a file in no order, each family and each key of a record (its own and its parents') is usually
-    // one numbered long before, and its slot, entry and text are fetched, step by step.
+    // The records of a batch (kFields views each). Looking a family or a key up costs memory accesses
+    // far away in tables of millions, the more so in a file whose records are in no order: each ID of a
+    // batch is read once, then the table slots of every family and key of the batch are fetched, then
+    // the entries those slots name, and only then are the records numbered, one after the other, so
+    // that the accesses of the batch overlap instead of following each other. Families and keys are
+    // counted apart, and fetching changes no number.
     void add(const std::vector<std::string_view>& fields, std::size_t records, SubjectCounts& counts) {
         using Fetch = Numbering::Fetch;
         Numbering& numbering = data_.numbering;
-        const auto familyId = [&](std::size_t r) { return fields[r * kFields + kFamilyId]; };
-        std::size_t followers = 0;  // records of the family of the record before them
-        for (std::size_t r = 1; r < records; ++r) followers += familyId(r) == familyId(r - 1);
-        const bool inOrder = 2 * followers >= records;
-        const std::initializer_list<Fetch> slotsOnly = {Fetch::Slot};
-        const std::initializer_list<Fetch> allSteps = {Fetch::Slot, Fetch::Entry, Fetch::Text};
-        const std::initializer_list<Fetch>& steps = inOrder ? slotsOnly : allSteps;
-
-        for (const Fetch step : steps)
-            for (std::size_t r = 0; r < records; ++r)
-                if (r == 0 || familyId(r) != familyId(r - 1)) numbering.prefetchPedigree(familyId(r), step);
-        pedigreeNumbers_.resize(records);
-        for (std::size_t r = 0; r < records; ++r) pedigreeNumbers_[r] = pedigreeNumberOf(familyId(r));
-        for (const Fetch step : steps)
+        ids_.resize(records * kIds);
+        for (std::size_t r = 0; r < records; ++r) {
+            const std::string_view* record = fields.data() + r * kFields;
+            Numbering::Id* ids = ids_.data() + r * kIds;
+            // The records of a family usually follow each other: its ID is read once for them.
+            ids[0] = r > 0 && record[kFamilyId] == ids[-kIds].text ? ids[-kIds] : Numbering::idOf(record[kFamilyId]);
+            ids[1] = Numbering::idOf(record[kIndividualId]);
+            for (const Field parent : {kFatherId, kMotherId})
+                ids[parent] = isNoParent(record[parent]) ? Numbering::Id{record[parent]}
+                                                         : Numbering::idOf(record[parent]);
+        }
+        for (const Fetch step : {Fetch::Slot, Fetch::Entry})
             for (std::size_t r = 0; r < records; ++r) {
-                const std::string_view* record = fields.data() + r * kFields;
-                numbering.prefetchSubject(pedigreeNumbers_[r], record[kIndividualId], step);
-                if (inOrder) continue;
-                for (const Field parent : {kFatherId, kMotherId})
-                    if (record[parent] != "0") numbering.prefetchSubject(pedigreeNumbers_[r], record[parent], step);
+                const Numbering::Id* ids = ids_.data() + r * kIds;
+                numbering.prefetchPedigree(ids[0], step);
+                for (std::size_t k = 1; k < kIds; ++k)
+                    if (k == 1 || !isNoParent(ids[k].text)) numbering.prefetchSubject(ids[0], ids[k], step);
             }
-        for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, pedigreeNumbers_[r], counts);
+        for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, ids_.data() + r * kIds, counts);
     }
 
 private:
-    void addRecord(const std::string_view* record, std::uint32_t pedigreeNumber, SubjectCounts& counts) {
+    // The IDs read of a record: family, individual, father, mother.
+    static constexpr std::size_t kIds = 4;
+    static bool isNoParent(std::string_view parentId) { return parentId == "0"; }
+
+    void addRecord(const std::string_view* record, const Numbering::Id* ids, SubjectCounts& counts) {
         Numbering& numbering = data_.numbering;
-        const std::uint32_t subjectNumber = numbering.subjectNumberFor(pedigreeNumber, record[kIndividualId]);
-        const auto parentNumber = [&](std::string_view parentId) -> std::uint32_t {
-            return parentId == "0" ? 0 : numbering.subjectNumberFor(pedigreeNumber, parentId);
+        const std::uint32_t pedigreeNumber = numbering.pedigreeNumberFor(ids[0]);
+        const std::uint32_t subjectNumber = numbering.subjectNumberFor(pedigreeNumber, ids[0], ids[1]);
+        const auto parentNumber = [&](const Numbering::Id& parentId) -> std::uint32_t {
+            return isNoParent(parentId.text) ? 0 : numbering.subjectNumberFor(pedigreeNumber, ids[0], parentId);
         };
-        const std::uint32_t fatherNumber = parentNumber(record[kFatherId]);
-        const std::uint32_t motherNumber = parentNumber(record[kMotherId]);
+        const std::uint32_t fatherNumber = parentNumber(ids[kFatherId]);
+        const std::uint32_t motherNumber = parentNumber(ids[kMotherId]);
         const std::int32_t sex = sexCode(record[kSex]);
         const bool isAffected = isAffectedCode(record[kPhenotype]);
         counts.add(sex, isAffected);
@@ -83,16 +81,8 @@ private:
                                    motherNumber, sex, isAffected);
     }
 
-    // The records of a family usually follow each other: its number is looked up once for them.
-    std::uint32_t pedigreeNumberOf(std::string_view familyId) {
-        if (lastPedigreeNumber_ == 0 || familyId != data_.numbering.familyIdOf(lastPedigreeNumber_))
-            lastPedigreeNumber_ = data_.numbering.pedigreeNumberFor(familyId);
-        return lastPedigreeNumber_;
-    }
-
     PedigreeData& data_;
-    std::uint32_t lastPedigreeNumber_ = 0;
-    std::vector<std::uint32_t> pedigreeNumbers_;  // of the batch's records
+    std::vector<Numbering::Id> ids_;  // of the batch's records, kIds each
 };
 
 void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps, std::uint32_t chromosomeXSnps) {
