@@ -5,6 +5,7 @@
 
 namespace trivexa {
 namespace {
+using Slots = HashSlots;
 static_assert(std::endian::native == std::endian::little, "entries hold an ID's bytes in the order of their words");
 
 std::uint64_t load64(const char* at) {
@@ -49,7 +50,7 @@ inline std::uint32_t numberIn(std::uint64_t content) { return std::uint32_t(cont
 // The slot of the entry that `matches` (called with a number whose slot has the same hash), or the
 // empty slot where it would go. The slots are never full.
 template <class Matches>
-std::size_t findSlot(const std::vector<std::uint64_t>& slots, std::uint32_t hash, Matches matches) {
+std::size_t findSlot(const Slots& slots, std::uint32_t hash, Matches matches) {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint64_t content = slots[slot];
@@ -59,7 +60,7 @@ std::size_t findSlot(const std::vector<std::uint64_t>& slots, std::uint32_t hash
 
 // The number in the first slot from `slot` on that holds `hash`, or 0 at an empty slot: the entry that a
 // search would compare first (a different entry of the same hash is rare).
-std::uint32_t firstNumberOf(const std::vector<std::uint64_t>& slots, std::size_t slot, std::uint32_t hash) {
+std::uint32_t firstNumberOf(const Slots& slots, std::size_t slot, std::uint32_t hash) {
     const std::size_t mask = slots.size() - 1;
     for (;; slot = (slot + 1) & mask) {
         const std::uint64_t content = slots[slot];
@@ -70,17 +71,18 @@ std::uint32_t firstNumberOf(const std::vector<std::uint64_t>& slots, std::size_t
 
 // Makes room for one more entry: at most three quarters of the slots are used, so that every search
 // ends soon at an empty slot.
-void reserveSlot(std::vector<std::uint64_t>& slots, std::size_t entries) {
+void reserveSlot(Slots& slots, std::size_t entries) {
     if (4 * (entries + 1) <= 3 * slots.size()) return;
-    std::vector<std::uint64_t> grown(slots.empty() ? 16 : 2 * slots.size(), 0);
+    Slots grown(slots.empty() ? 16 : 2 * slots.size());
     const std::size_t mask = grown.size() - 1;
-    for (const std::uint64_t content : slots) {
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::uint64_t content = slots[k];
         if (content == 0) continue;
         std::size_t slot = hashIn(content) & mask;
         while (grown[slot] != 0) slot = (slot + 1) & mask;
         grown[slot] = content;
     }
-    slots.swap(grown);
+    slots = std::move(grown);
 }
 }  // namespace
 
@@ -236,8 +238,8 @@ std::string_view Numbering::individualIdOf(std::uint32_t subjectNumber, std::uin
 }
 
 void Numbering::releaseLookups() {
-    Slots().swap(familySlots_);
-    Slots().swap(keySlots_);
+    familySlots_ = Slots();
+    keySlots_ = Slots();
 }
 
 void Numbering::releaseTables() {

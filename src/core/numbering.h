@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,25 @@
 #include "core/text_store.h"
 
 namespace trivexa {
+
+// The slots of a hash table of the numbering, a power of two of them, each 0 (empty) or a 64-bit
+// content; plain memory, on huge pages when large (allocateLarge).
+class HashSlots {
+public:
+    HashSlots() = default;
+    explicit HashSlots(std::size_t size)
+        : slots_(static_cast<std::uint64_t*>(allocateLarge(size * sizeof(std::uint64_t)))), size_(size) {
+        std::fill_n(slots_.get(), size, 0);
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint64_t& operator[](std::size_t k) { return slots_.get()[k]; }
+    const std::uint64_t& operator[](std::size_t k) const { return slots_.get()[k]; }
+
+private:
+    std::unique_ptr<std::uint64_t, FreeMemory> slots_;
+    std::size_t size_ = 0;
+};
 
 // The key of a subject: family ID, "-", individual ID (F1 and 7 give F1-7).
 inline std::string subjectKey(std::string_view familyId, std::string_view individualId) {
@@ -122,9 +143,10 @@ private:
     // A long ID's length and text in the text store, as a long entry points to them.
     const char* keepLong(std::string_view text);
 
-    // Slot content: the hash in the high half (a search compares entries of matching hashes only), the
-    // number in the low half; 0 is an empty slot.
-    using Slots = std::vector<std::uint64_t>;
+    // A table's slots, a power of two of them (none before the first entry). Slot content: the hash in
+    // the high half (a search compares entries of matching hashes only), the number in the low half; 0
+    // is an empty slot.
+    using Slots = HashSlots;
     static std::uint32_t familyHash(const Id& familyId);
     static std::uint32_t keyHash(const Id& familyId, const Id& individualId);
 
@@ -142,12 +164,14 @@ private:
     }
 
     TextStore text_;
-    BlockArray<Family> families_;
+    // Blocks of 2 MB: the entries of a study of millions are looked at far apart.
+    static constexpr unsigned kEntryBlockBits = 17;
+    BlockArray<Family, kEntryBlockBits> families_;
     Slots familySlots_;
-    BlockArray<Key> keys_;
+    BlockArray<Key, kEntryBlockBits> keys_;
     Slots keySlots_;
     // The families' entries once the tables are released: they hold the short family IDs handed out.
-    std::vector<BlockArray<Family>> keptFamilies_;
+    std::vector<BlockArray<Family, kEntryBlockBits>> keptFamilies_;
 };
 
 }  // namespace trivexa

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace trivexa {
@@ -58,24 +59,48 @@ private:
     std::size_t free_ = 0;
 };
 
+// Memory for an array of millions of entries that are looked at far apart (an entry block, a hash
+// table): from 2 MB on, whole 2 MB pages on huge pages, which spare the address translations that
+// each far access would cost on small pages. Freed by std::free (FreeMemory).
+inline void* allocateLarge(std::size_t bytes) {
+    constexpr std::size_t kHugePage = std::size_t(1) << 21;
+    void* memory = nullptr;
+    if (bytes < kHugePage) {
+        memory = std::malloc(bytes);
+    } else {
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        memory = std::aligned_alloc(kHugePage, bytes);
+        if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+    }
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
 // An array that grows in blocks of 2^kBlockBits elements: growing never moves an element and never
-// needs room for two copies, which matters for arrays of millions of entries.
+// needs room for two copies, which matters for arrays of millions of entries. A block is plain memory
+// (allocateLarge), written only where an element is added; choose kBlockBits so that a block is a
+// whole number of 2 MB pages when the array is looked at far apart.
 template <class T, unsigned kBlockBits = 14>
 class BlockArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     std::size_t size() const { return size_; }
-    T& operator[](std::size_t k) { return blocks_[k >> kBlockBits][k & kMask]; }
-    const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits][k & kMask]; }
+    T& operator[](std::size_t k) { return blocks_[k >> kBlockBits].get()[k & kMask]; }
+    const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     T& push_back(const T& value) {
-        if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
-        T& slot = (*this)[size_++];
-        slot = value;
-        return slot;
+        if ((size_ & kMask) == 0)
+            blocks_.emplace_back(static_cast<T*>(allocateLarge((kMask + 1) * sizeof(T))));
+        T* slot = &(*this)[size_++];
+        return *::new (static_cast<void*>(slot)) T(value);
     }
 
 private:
     static constexpr std::size_t kMask = (std::size_t(1) << kBlockBits) - 1;
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<std::unique_ptr<T, FreeMemory>> blocks_;
     std::size_t size_ = 0;
 };
 
