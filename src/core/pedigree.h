@@ -175,7 +175,7 @@ public:
 private:
     // Where the subjects live, in record order; behind a pointer, since a const map still hands out its
     // subjects.
-    using Store = BlockArray<Subject>;
+    using Store = BlockArray<Subject, 19>;
     struct Place {
         std::string_view familyId;
         std::uint32_t first = 0;  // of its record indices in entries_
