@@ -1,7 +1,11 @@
 #include "core/numbering.h"
 
+#include <sys/mman.h>
+
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace trivexa {
 namespace {
@@ -69,11 +73,13 @@ std::uint32_t firstNumberOf(const Slots& slots, std::size_t slot, std::uint32_t 
     }
 }
 
-// Makes room for one more entry: at most three quarters of the slots are used, so that every search
+// Makes room for `entries` entries: at most three quarters of the slots are used, so that every search
 // ends soon at an empty slot.
-void reserveSlot(Slots& slots, std::size_t entries) {
-    if (4 * (entries + 1) <= 3 * slots.size()) return;
-    Slots grown(slots.empty() ? 16 : 2 * slots.size());
+void reserveSlots(Slots& slots, std::size_t entries) {
+    if (4 * entries <= 3 * slots.size()) return;
+    std::size_t size = slots.empty() ? 16 : 2 * slots.size();
+    while (4 * entries > 3 * size) size *= 2;
+    Slots grown(size);
     const std::size_t mask = grown.size() - 1;
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const std::uint64_t content = slots[k];
@@ -84,7 +90,34 @@ void reserveSlot(Slots& slots, std::size_t entries) {
     }
     slots = std::move(grown);
 }
+// Makes room for one more entry.
+void reserveSlot(Slots& slots, std::size_t entries) { reserveSlots(slots, entries + 1); }
 }  // namespace
+
+HashSlots::HashSlots(std::size_t size) : size_(size) {
+    const std::size_t bytes = size * sizeof(std::uint64_t);
+    constexpr std::size_t kHugePage = std::size_t(1) << 21;
+    if (bytes < kHugePage) {
+        slots_ = static_cast<std::uint64_t*>(std::calloc(size, sizeof(std::uint64_t)));
+        if (slots_ == nullptr) throw std::bad_alloc();
+        return;
+    }
+    // Mapped with a huge page's room to spare, so that the table can start on a huge page's boundary.
+    void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (at + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned > at) munmap(mapped, aligned - at);
+    munmap(reinterpret_cast<void*>(aligned + bytes), at + kHugePage - aligned);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    slots_ = reinterpret_cast<std::uint64_t*>(aligned);
+    mapped_ = true;
+}
+
+HashSlots::~HashSlots() {
+    if (mapped_) munmap(slots_, size_ * sizeof(std::uint64_t));
+    else std::free(slots_);
+}
 
 Numbering::Id Numbering::idOf(std::string_view text) {
     Id id;
@@ -236,6 +269,8 @@ std::string_view Numbering::individualIdOf(std::uint32_t subjectNumber, std::uin
     if (key.pedigreeNumber() != pedigreeNumber) return individualIdOf(subjectNumber, familyIdOf(pedigreeNumber));
     return key.id().size() <= Key::kShort ? text_.keep(key.id()) : key.id();
 }
+
+void Numbering::reserveSubjects(std::size_t keys) { reserveSlots(keySlots_, keys); }
 
 void Numbering::releaseLookups() {
     familySlots_ = Slots();

@@ -15,22 +15,33 @@
 namespace trivexa {
 
 // The slots of a hash table of the numbering, a power of two of them, each 0 (empty) or a 64-bit
-// content; plain memory, on huge pages when large (allocateLarge).
+// content. A large table is mapped memory, which comes zero, so that its pages are only written when
+// a slot on them is first used, and on huge pages (allocateLarge).
 class HashSlots {
 public:
     HashSlots() = default;
-    explicit HashSlots(std::size_t size)
-        : slots_(static_cast<std::uint64_t*>(allocateLarge(size * sizeof(std::uint64_t)))), size_(size) {
-        std::fill_n(slots_.get(), size, 0);
+    explicit HashSlots(std::size_t size);
+    HashSlots(HashSlots&& other) noexcept { swap(other); }
+    HashSlots& operator=(HashSlots&& other) noexcept {
+        HashSlots(std::move(other)).swap(*this);
+        return *this;
     }
+    ~HashSlots();
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::uint64_t& operator[](std::size_t k) { return slots_.get()[k]; }
-    const std::uint64_t& operator[](std::size_t k) const { return slots_.get()[k]; }
+    std::uint64_t& operator[](std::size_t k) { return slots_[k]; }
+    const std::uint64_t& operator[](std::size_t k) const { return slots_[k]; }
 
 private:
-    std::unique_ptr<std::uint64_t, FreeMemory> slots_;
+    void swap(HashSlots& other) noexcept {
+        std::swap(slots_, other.slots_);
+        std::swap(size_, other.size_);
+        std::swap(mapped_, other.mapped_);
+    }
+    std::uint64_t* slots_ = nullptr;
     std::size_t size_ = 0;
+    bool mapped_ = false;  // else allocated by malloc
 };
 
 // The key of a subject: family ID, "-", individual ID (F1 and 7 give F1-7).
@@ -94,6 +105,9 @@ public:
     // The same for a record of the family of `pedigreeNumber`: the key's own individual ID when the key
     // is held under that number, found without a look at the family.
     std::string_view individualIdOf(std::uint32_t subjectNumber, std::uint32_t pedigreeNumber);
+
+    // Makes room in the key table for `keys` keys in all, so that it need not grow on the way there.
+    void reserveSubjects(std::size_t keys);
 
     // Frees the tables that find families and keys: no number can be asked for any more, while those
     // given out can still be named.

@@ -25,7 +25,7 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
                                  std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
                                  bool affected) {
     if (places_.size() < pedigreeNumber) {
-        places_.resize(pedigreeNumber);
+        while (places_.size() < pedigreeNumber) places_.push_back(Place());
         named_.resize(pedigreeNumber);
     }
     // The places of a million pedigrees are a far memory access each, the bits of which are named a
@@ -69,7 +69,8 @@ void PedigreeMap::groupSubjects() {
     constexpr std::size_t kAhead = 32;
     std::size_t fetched = 0;
     pedigrees_ = 0;
-    for (Place& place : places_) {
+    for (std::size_t p = 0; p < places_.size(); ++p) {
+        Place& place = places_[p];
         if (place.count == 0) continue;
         ++pedigrees_;
         for (const std::size_t upTo = std::min(entries_.size(), place.first + place.count + kAhead); fetched < upTo;

@@ -106,16 +106,42 @@ void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps
     }
     report("\n");
 }
+
+// The bytes from where `in` stands to its end, or 0 when it cannot tell (a pipe).
+std::uint64_t bytesLeft(std::istream& in) {
+    const std::istream::pos_type start = in.tellg();
+    if (start == std::istream::pos_type(-1)) return 0;
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.clear();
+    in.seekg(start);
+    return end > start ? std::uint64_t(end - start) : 0;
+}
+
+// The number of records a file of `bytes` holds if its records are as long as those of the first
+// batch (their fields and a separator after each).
+std::size_t recordsLike(const std::vector<std::string_view>& fields, std::size_t records, std::uint64_t bytes) {
+    std::uint64_t batchBytes = 0;
+    for (std::size_t k = 0; k < records * kFields; ++k) batchBytes += fields[k].size() + 1;
+    return std::size_t(bytes * records / batchBytes);
+}
 }  // namespace
 
 SubjectCounts readFamilyRecords(std::istream& in, PedigreeData& data) {
     SubjectCounts counts;
+    const std::uint64_t bytes = bytesLeft(in);
     FieldReader reader(in);
     RecordNumbering numbering(data);
     std::vector<std::string_view> fields;
-    // A record is the next six fields; an incomplete last record is dropped.
-    while (const std::size_t records = reader.nextRecords(kFields, kBatchRecords, fields))
+    // A record is the next six fields; an incomplete last record is dropped. The key table is made as
+    // large as the keys of the file's records need, their number told by its size, instead of growing
+    // through every size on the way: a record names its own key, and its parents are records too.
+    bool first = true;
+    while (const std::size_t records = reader.nextRecords(kFields, kBatchRecords, fields)) {
+        if (first && bytes > 0) data.numbering.reserveSubjects(recordsLike(fields, records, bytes));
+        first = false;
         numbering.add(fields, records, counts);
+    }
     if (reader.failed())
         fail("\nCannot read corresponding family file: " + inputFileSet(data.options.inputFileName).familyFileName +
              "!\n");

@@ -75,6 +75,9 @@ void findTrios(PedigreeData& data) {
     // when its trio is found, and its ID taken kAhead cases later, in the same order.
     constexpr std::size_t kAhead = 16;
     std::vector<std::string_view> caseIds;
+    // Without extra trios a pedigree has at most one.
+    found.reserve(data.pedigrees.size());
+    caseIds.reserve(data.pedigrees.size());
     const auto takeId = [&](const Found& trio) {
         caseIds.push_back(
             data.numbering.individualIdOf(data.pedigrees.record(trio.child).number, trio.pedigreeNumber));
