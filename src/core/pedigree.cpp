@@ -46,7 +46,8 @@ void PedigreeMap::groupSubjects() {
     // Counting sort of the record indices by pedigree number, which keeps record order within a
     // pedigree. The counts, then the next free place of each pedigree, are a compact array of their own:
     // the records of a file in no order reach it at random, and it is a sixth of the places' size.
-    std::vector<std::uint32_t> next(places_.size(), 0);
+    LargeArray<std::uint32_t> next(places_.size());
+    std::fill_n(next.data(), next.size(), 0);
     for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++next[recordPedigree_[record] - 1];
     std::uint32_t first = 0;
     for (std::size_t p = 0; p < places_.size(); ++p) {
@@ -54,11 +55,11 @@ void PedigreeMap::groupSubjects() {
         first += next[p];
         next[p] = places_[p].first;
     }
-    entries_.assign(recordPedigree_.size(), 0);
+    entries_ = LargeArray<std::uint32_t>(recordPedigree_.size());
     for (std::uint32_t record = 0; record < recordPedigree_.size(); ++record)
         entries_[next[recordPedigree_[record] - 1]++] = record;
     for (std::size_t p = 0; p < places_.size(); ++p) places_[p].count = next[p] - places_[p].first;
-    std::vector<std::uint32_t>().swap(next);
+    next = LargeArray<std::uint32_t>();
 
     // Within a pedigree by subject number; records are usually numbered upwards, so the stretch is
     // mostly in order already. Of equal numbers the last record (the last in record order) stays.

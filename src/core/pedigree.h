@@ -202,11 +202,11 @@ private:
     }
 
     std::unique_ptr<Store> store_;
-    BlockArray<std::uint32_t> recordPedigree_;  // by record index
+    BlockArray<std::uint32_t, 19> recordPedigree_;  // by record index
     // By pedigree number - 1, in blocks: a million places are never copied as they grow.
-    BlockArray<Place, 16> places_;
+    BlockArray<Place, 18> places_;
     std::vector<bool> named_;                   // by pedigree number - 1: whether the place has its family ID
-    std::vector<std::uint32_t> entries_;        // record indices grouped by pedigree
+    LargeArray<std::uint32_t> entries_;         // record indices grouped by pedigree
     std::size_t pedigrees_ = 0;
 };
 

@@ -79,6 +79,27 @@ struct FreeMemory {
     void operator()(void* memory) const { std::free(memory); }
 };
 
+// An array of a size fixed when it is made, of plain memory (allocateLarge): its elements are written
+// before they are read.
+template <class T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    LargeArray() = default;
+    explicit LargeArray(std::size_t size)
+        : elements_(size == 0 ? nullptr : static_cast<T*>(allocateLarge(size * sizeof(T)))), size_(size) {}
+    std::size_t size() const { return size_; }
+    T* data() { return elements_.get(); }
+    const T* data() const { return elements_.get(); }
+    T& operator[](std::size_t k) { return elements_.get()[k]; }
+    const T& operator[](std::size_t k) const { return elements_.get()[k]; }
+
+private:
+    std::unique_ptr<T, FreeMemory> elements_;
+    std::size_t size_ = 0;
+};
+
 // An array that grows in blocks of 2^kBlockBits elements: growing never moves an element and never
 // needs room for two copies, which matters for arrays of millions of entries. A block is plain memory
 // (allocateLarge), written only where an element is added; choose kBlockBits so that a block is a

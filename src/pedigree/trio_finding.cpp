@@ -70,14 +70,11 @@ void findTrios(PedigreeData& data) {
         std::uint32_t pedigreeNumber;
         std::uint32_t father, mother, child;  // record indices
     };
-    std::vector<Found> found;
+    BlockArray<Found, 17> found;
     // In a family file in no order the cases' key entries stand far apart: each case's entry is fetched
     // when its trio is found, and its ID taken kAhead cases later, in the same order.
     constexpr std::size_t kAhead = 16;
-    std::vector<std::string_view> caseIds;
-    // Without extra trios a pedigree has at most one.
-    found.reserve(data.pedigrees.size());
-    caseIds.reserve(data.pedigrees.size());
+    BlockArray<std::string_view, 17> caseIds;
     const auto takeId = [&](const Found& trio) {
         caseIds.push_back(
             data.numbering.individualIdOf(data.pedigrees.record(trio.child).number, trio.pedigreeNumber));
@@ -108,7 +105,7 @@ void findTrios(PedigreeData& data) {
         addPseudocontrols(trio, pseudocontrols);
         trios.push_back(std::move(trio));
     }
-    std::vector<Found>().swap(found);
+    found = BlockArray<Found, 17>();
 
     reportPedigreeStats(data.pedigrees);
 
