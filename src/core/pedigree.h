@@ -168,6 +168,14 @@ public:
         return pedigreeAt(number - 1);
     }
 
+    // Calls `visit` with the number of subjects of each pedigree, by ascending number, without a look
+    // at the subjects (a walk of the pedigrees fetches those ahead).
+    template <class Visit>
+    void forEachPedigreeSize(Visit visit) const {
+        for (std::size_t p = 0; p < places_.size(); ++p)
+            if (places_[p].count != 0) visit(std::size_t(places_[p].count));
+    }
+
     // The subjects in record order.
     std::size_t recordCount() const { return recordPedigree_.size(); }
     Subject& record(std::size_t index) const { return (*store_)[index]; }

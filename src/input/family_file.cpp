@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -5,6 +6,7 @@
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "input/family_record_reader.h"
 #include "input/input_rules.h"
 #include "input/proband_file.h"
 #include "input/input_stage.h"
@@ -21,7 +23,9 @@ void SubjectCounts::add(std::int32_t sex, bool isAffected) {
 
 namespace {
 enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype, kFields };
-constexpr std::size_t kBatchRecords = 64;
+static_assert(kFields == FamilyRecordReader::kFields);
+// The records whose memory is fetched together.
+constexpr std::size_t kFetchRecords = 64;
 
 // Numbers the records of the family file and makes their subjects: in order of first mention the
 // family, the subject itself, its father, its mother.
@@ -29,39 +33,27 @@ class RecordNumbering {
 public:
     explicit RecordNumbering(PedigreeData& data) : data_(data) {}
 
-    // The records of a batch (kFields views each). Looking a family or a key up costs memory accesses
-    // far away in tables of millions, the more so in a file whose records are in no order: each ID of a
-    // batch is read once, then the table slots of every family and key of the batch are fetched, then
-    // the entries those slots name, and only then are the records numbered, one after the other, so
-    // that the accesses of the batch overlap instead of following each other. Families and keys are
-    // counted apart, and fetching changes no number.
-    void add(const std::vector<std::string_view>& fields, std::size_t records, SubjectCounts& counts) {
+    // Records of a batch: `records` of them, kFields views and kIds IDs each. Looking a family or a
+    // key up costs memory accesses far away in tables of millions, the more so in a file whose records
+    // are in no order: the table slots of every family and key of these records are fetched, then the
+    // entries those slots name, and only then are the records numbered, one after the other, so that
+    // the accesses overlap instead of following each other. Families and keys are counted apart, and
+    // fetching changes no number.
+    void add(const std::string_view* fields, const Numbering::Id* ids, std::size_t records, SubjectCounts& counts) {
         using Fetch = Numbering::Fetch;
-        Numbering& numbering = data_.numbering;
-        ids_.resize(records * kIds);
-        for (std::size_t r = 0; r < records; ++r) {
-            const std::string_view* record = fields.data() + r * kFields;
-            Numbering::Id* ids = ids_.data() + r * kIds;
-            // The records of a family usually follow each other: its ID is read once for them.
-            ids[0] = r > 0 && record[kFamilyId] == ids[-kIds].text ? ids[-kIds] : Numbering::idOf(record[kFamilyId]);
-            ids[1] = Numbering::idOf(record[kIndividualId]);
-            for (const Field parent : {kFatherId, kMotherId})
-                ids[parent] = isNoParent(record[parent]) ? Numbering::Id{record[parent]}
-                                                         : Numbering::idOf(record[parent]);
-        }
+        const Numbering& numbering = data_.numbering;
         for (const Fetch step : {Fetch::Slot, Fetch::Entry})
             for (std::size_t r = 0; r < records; ++r) {
-                const Numbering::Id* ids = ids_.data() + r * kIds;
-                numbering.prefetchPedigree(ids[0], step);
+                const Numbering::Id* record = ids + r * kIds;
+                numbering.prefetchPedigree(record[0], step);
                 for (std::size_t k = 1; k < kIds; ++k)
-                    if (k == 1 || !isNoParent(ids[k].text)) numbering.prefetchSubject(ids[0], ids[k], step);
+                    if (k == 1 || !isNoParent(record[k].text)) numbering.prefetchSubject(record[0], record[k], step);
             }
-        for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, ids_.data() + r * kIds, counts);
+        for (std::size_t r = 0; r < records; ++r) addRecord(fields + r * kFields, ids + r * kIds, counts);
     }
 
 private:
-    // The IDs read of a record: family, individual, father, mother.
-    static constexpr std::size_t kIds = 4;
+    static constexpr std::size_t kIds = FamilyRecordReader::kIds;
     static bool isNoParent(std::string_view parentId) { return parentId == "0"; }
 
     void addRecord(const std::string_view* record, const Numbering::Id* ids, SubjectCounts& counts) {
@@ -82,7 +74,6 @@ private:
     }
 
     PedigreeData& data_;
-    std::vector<Numbering::Id> ids_;  // of the batch's records, kIds each
 };
 
 void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps, std::uint32_t chromosomeXSnps) {
@@ -120,27 +111,29 @@ std::uint64_t bytesLeft(std::istream& in) {
 
 // The number of records a file of `bytes` holds if its records are as long as those of the first
 // batch (their fields and a separator after each).
-std::size_t recordsLike(const std::vector<std::string_view>& fields, std::size_t records, std::uint64_t bytes) {
+std::size_t recordsLike(const FamilyRecordReader::Batch& batch, std::uint64_t bytes) {
     std::uint64_t batchBytes = 0;
-    for (std::size_t k = 0; k < records * kFields; ++k) batchBytes += fields[k].size() + 1;
-    return std::size_t(bytes * records / batchBytes);
+    for (const std::string_view field : batch.fields) batchBytes += field.size() + 1;
+    return std::size_t(bytes * batch.records / batchBytes);
 }
 }  // namespace
 
 SubjectCounts readFamilyRecords(std::istream& in, PedigreeData& data) {
     SubjectCounts counts;
     const std::uint64_t bytes = bytesLeft(in);
-    FieldReader reader(in);
+    // With more than one thread for the run, the records are read ahead on a thread of their own.
+    FamilyRecordReader reader(in, workerThreads(data.options) > 1);
     RecordNumbering numbering(data);
-    std::vector<std::string_view> fields;
-    // A record is the next six fields; an incomplete last record is dropped. The key table is made as
-    // large as the keys of the file's records need, their number told by its size, instead of growing
-    // through every size on the way: a record names its own key, and its parents are records too.
+    // The key table is made as large as the keys of the file's records need, their number told by its
+    // size, instead of growing through every size on the way: a record names its own key, and its
+    // parents are records too.
     bool first = true;
-    while (const std::size_t records = reader.nextRecords(kFields, kBatchRecords, fields)) {
-        if (first && bytes > 0) data.numbering.reserveSubjects(recordsLike(fields, records, bytes));
+    while (const FamilyRecordReader::Batch* batch = reader.next()) {
+        if (first && bytes > 0) data.numbering.reserveSubjects(recordsLike(*batch, bytes));
         first = false;
-        numbering.add(fields, records, counts);
+        for (std::size_t r = 0; r < batch->records; r += kFetchRecords)
+            numbering.add(batch->fields.data() + r * kFields, batch->ids.data() + r * FamilyRecordReader::kIds,
+                          std::min(kFetchRecords, batch->records - r), counts);
     }
     if (reader.failed())
         fail("\nCannot read corresponding family file: " + inputFileSet(data.options.inputFileName).familyFileName +
