@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -79,6 +80,14 @@ struct FreeMemory {
     void operator()(void* memory) const { std::free(memory); }
 };
 
+// Makes the pages of fresh memory present on a thread of its own, while the caller goes on to fill the
+// memory from its start: the kernel's work of giving a page (zeroing it) then overlaps the caller's
+// instead of stopping it at each new page. It changes no byte: memory freed before it ends is left as it
+// is.
+inline void populateAhead(void* memory, std::size_t bytes) {
+    std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
+}
+
 // An array of a size fixed when it is made, of plain memory (allocateLarge): its elements are written
 // before they are read.
 template <class T>
@@ -113,14 +122,18 @@ public:
     T& operator[](std::size_t k) { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     T& push_back(const T& value) {
-        if ((size_ & kMask) == 0)
-            blocks_.emplace_back(static_cast<T*>(allocateLarge((kMask + 1) * sizeof(T))));
+        if ((size_ & kMask) == 0) {
+            blocks_.emplace_back(static_cast<T*>(allocateLarge(kBlockBytes)));
+            if (kBlockBytes >= kPopulatedBytes) populateAhead(blocks_.back().get(), kBlockBytes);
+        }
         T* slot = &(*this)[size_++];
         return *::new (static_cast<void*>(slot)) T(value);
     }
 
 private:
     static constexpr std::size_t kMask = (std::size_t(1) << kBlockBits) - 1;
+    static constexpr std::size_t kBlockBytes = (kMask + 1) * sizeof(T);
+    static constexpr std::size_t kPopulatedBytes = std::size_t(1) << 21;
     std::vector<std::unique_ptr<T, FreeMemory>> blocks_;
     std::size_t size_ = 0;
 };
