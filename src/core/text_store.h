@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -83,9 +84,12 @@ struct FreeMemory {
 // Makes the pages of fresh memory present on a thread of its own, while the caller goes on to fill the
 // memory from its start: the kernel's work of giving a page (zeroing it) then overlaps the caller's
 // instead of stopping it at each new page. It changes no byte: memory freed before it ends is left as it
-// is.
+// is. Without a thread to spare (a limit on the process), the pages are given as they are first used.
 inline void populateAhead(void* memory, std::size_t bytes) {
-    std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
+    try {
+        std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 // An array of a size fixed when it is made, of plain memory (allocateLarge): its elements are written

@@ -1,12 +1,18 @@
 #include "input/family_record_reader.h"
 
-#include <cstring>
+#include <system_error>
 
 namespace trivexa {
 
 FamilyRecordReader::FamilyRecordReader(std::istream& in, bool ahead)
     : reader_(in), ring_(ahead ? kRing : 1), ahead_(ahead) {
-    if (ahead_) thread_ = std::thread([this] { readAhead(); });
+    if (!ahead_) return;
+    // Without a thread to spare (a limit on the process), the caller reads the records itself.
+    try {
+        thread_ = std::thread([this] { readAhead(); });
+    } catch (const std::system_error&) {
+        ahead_ = false;
+    }
 }
 
 FamilyRecordReader::~FamilyRecordReader() {
