@@ -112,6 +112,8 @@ HashSlots::HashSlots(std::size_t size) : size_(size) {
     madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     slots_ = reinterpret_cast<std::uint64_t*>(aligned);
     mapped_ = true;
+    // Its slots are used at random from the start: every page is soon needed.
+    populateAhead(slots_, bytes);
 }
 
 HashSlots::~HashSlots() {
@@ -270,7 +272,10 @@ std::string_view Numbering::individualIdOf(std::uint32_t subjectNumber, std::uin
     return key.id().size() <= Key::kShort ? text_.keep(key.id()) : key.id();
 }
 
-void Numbering::reserveSubjects(std::size_t keys) { reserveSlots(keySlots_, keys); }
+void Numbering::reserve(std::size_t families, std::size_t keys) {
+    reserveSlots(familySlots_, families);
+    reserveSlots(keySlots_, keys);
+}
 
 void Numbering::releaseLookups() {
     familySlots_ = Slots();

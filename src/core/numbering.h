@@ -106,8 +106,9 @@ public:
     // is held under that number, found without a look at the family.
     std::string_view individualIdOf(std::uint32_t subjectNumber, std::uint32_t pedigreeNumber);
 
-    // Makes room in the key table for `keys` keys in all, so that it need not grow on the way there.
-    void reserveSubjects(std::size_t keys);
+    // Makes room in the tables for `families` families and `keys` keys in all, so that they need not
+    // grow on the way there.
+    void reserve(std::size_t families, std::size_t keys);
 
     // Frees the tables that find families and keys: no number can be asked for any more, while those
     // given out can still be named.

@@ -46,6 +46,11 @@ void PedigreeMap::groupSubjects() {
     // Counting sort of the record indices by pedigree number, which keeps record order within a
     // pedigree. The counts, then the next free place of each pedigree, are a compact array of their own:
     // the records of a file in no order reach it at random, and it is a sixth of the places' size.
+    // The array sorted into is filled at random: its pages are made present while the records are
+    // counted.
+    entries_ = LargeArray<std::uint32_t>(recordPedigree_.size());
+    if (entries_.size() * sizeof(std::uint32_t) >= (std::size_t(1) << 21))
+        populateAhead(entries_.data(), entries_.size() * sizeof(std::uint32_t));
     LargeArray<std::uint32_t> next(places_.size());
     std::fill_n(next.data(), next.size(), 0);
     for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++next[recordPedigree_[record] - 1];
@@ -55,7 +60,6 @@ void PedigreeMap::groupSubjects() {
         first += next[p];
         next[p] = places_[p].first;
     }
-    entries_ = LargeArray<std::uint32_t>(recordPedigree_.size());
     for (std::uint32_t record = 0; record < recordPedigree_.size(); ++record)
         entries_[next[recordPedigree_[record] - 1]++] = record;
     for (std::size_t p = 0; p < places_.size(); ++p) places_[p].count = next[p] - places_[p].first;

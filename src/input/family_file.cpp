@@ -124,12 +124,15 @@ SubjectCounts readFamilyRecords(std::istream& in, PedigreeData& data) {
     // With more than one thread for the run, the records are read ahead on a thread of their own.
     FamilyRecordReader reader(in, workerThreads(data.options) > 1);
     RecordNumbering numbering(data);
-    // The key table is made as large as the keys of the file's records need, their number told by its
-    // size, instead of growing through every size on the way: a record names its own key, and its
-    // parents are records too.
+    // The tables are made as large as the file's records need, their number told by its size, instead
+    // of growing through every size on the way: a record names its own key, its parents are records
+    // too, and a family has two records or more (one with fewer grows its table).
     bool first = true;
     while (const FamilyRecordReader::Batch* batch = reader.next()) {
-        if (first && bytes > 0) data.numbering.reserveSubjects(recordsLike(*batch, bytes));
+        if (first && bytes > 0) {
+            const std::size_t records = recordsLike(*batch, bytes);
+            data.numbering.reserve(records / 2, records);
+        }
         first = false;
         for (std::size_t r = 0; r < batch->records; r += kFetchRecords)
             numbering.add(batch->fields.data() + r * kFields, batch->ids.data() + r * FamilyRecordReader::kIds,
