@@ -25,7 +25,7 @@ namespace {
 enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype, kFields };
 static_assert(kFields == FamilyRecordReader::kFields);
 // The records whose memory is fetched together.
-constexpr std::size_t kFetchRecords = 64;
+constexpr std::size_t kFetchRecords = 128;
 
 // Numbers the records of the family file and makes their subjects: in order of first mention the
 // family, the subject itself, its father, its mother.
