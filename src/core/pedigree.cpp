@@ -25,7 +25,7 @@ Subject& PedigreeMap::addSubject(std::uint32_t pedigreeNumber, std::string_view 
                                  std::uint32_t fatherNumber, std::uint32_t motherNumber, std::int32_t sex,
                                  bool affected) {
     if (places_.size() < pedigreeNumber) {
-        places_.resize(pedigreeNumber);
+        while (places_.size() < pedigreeNumber) places_.push_back(Place());
         named_.resize(pedigreeNumber);
     }
     // The places of a million pedigrees are a far memory access each, the bits of which are named a
@@ -46,7 +46,13 @@ void PedigreeMap::groupSubjects() {
     // Counting sort of the record indices by pedigree number, which keeps record order within a
     // pedigree. The counts, then the next free place of each pedigree, are a compact array of their own:
     // the records of a file in no order reach it at random, and it is a sixth of the places' size.
-    std::vector<std::uint32_t> next(places_.size(), 0);
+    // The array sorted into is filled at random: its pages are made present while the records are
+    // counted.
+    entries_ = LargeArray<std::uint32_t>(recordPedigree_.size());
+    if (entries_.size() * sizeof(std::uint32_t) >= (std::size_t(1) << 21))
+        populateAhead(entries_.data(), entries_.size() * sizeof(std::uint32_t));
+    LargeArray<std::uint32_t> next(places_.size());
+    std::fill_n(next.data(), next.size(), 0);
     for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++next[recordPedigree_[record] - 1];
     std::uint32_t first = 0;
     for (std::size_t p = 0; p < places_.size(); ++p) {
@@ -54,11 +60,10 @@ void PedigreeMap::groupSubjects() {
         first += next[p];
         next[p] = places_[p].first;
     }
-    entries_.assign(recordPedigree_.size(), 0);
     for (std::uint32_t record = 0; record < recordPedigree_.size(); ++record)
         entries_[next[recordPedigree_[record] - 1]++] = record;
     for (std::size_t p = 0; p < places_.size(); ++p) places_[p].count = next[p] - places_[p].first;
-    std::vector<std::uint32_t>().swap(next);
+    next = LargeArray<std::uint32_t>();
 
     // Within a pedigree by subject number; records are usually numbered upwards, so the stretch is
     // mostly in order already. Of equal numbers the last record (the last in record order) stays.
@@ -69,7 +74,8 @@ void PedigreeMap::groupSubjects() {
     constexpr std::size_t kAhead = 32;
     std::size_t fetched = 0;
     pedigrees_ = 0;
-    for (Place& place : places_) {
+    for (std::size_t p = 0; p < places_.size(); ++p) {
+        Place& place = places_[p];
         if (place.count == 0) continue;
         ++pedigrees_;
         for (const std::size_t upTo = std::min(entries_.size(), place.first + place.count + kAhead); fetched < upTo;

@@ -168,6 +168,14 @@ public:
         return pedigreeAt(number - 1);
     }
 
+    // Calls `visit` with the number of subjects of each pedigree, by ascending number, without a look
+    // at the subjects (a walk of the pedigrees fetches those ahead).
+    template <class Visit>
+    void forEachPedigreeSize(Visit visit) const {
+        for (std::size_t p = 0; p < places_.size(); ++p)
+            if (places_[p].count != 0) visit(std::size_t(places_[p].count));
+    }
+
     // The subjects in record order.
     std::size_t recordCount() const { return recordPedigree_.size(); }
     Subject& record(std::size_t index) const { return (*store_)[index]; }
@@ -175,7 +183,7 @@ public:
 private:
     // Where the subjects live, in record order; behind a pointer, since a const map still hands out its
     // subjects.
-    using Store = BlockArray<Subject>;
+    using Store = BlockArray<Subject, 19>;
     struct Place {
         std::string_view familyId;
         std::uint32_t first = 0;  // of its record indices in entries_
@@ -202,10 +210,11 @@ private:
     }
 
     std::unique_ptr<Store> store_;
-    BlockArray<std::uint32_t> recordPedigree_;  // by record index
-    std::vector<Place> places_;                 // by pedigree number - 1
+    BlockArray<std::uint32_t, 19> recordPedigree_;  // by record index
+    // By pedigree number - 1, in blocks: a million places are never copied as they grow.
+    BlockArray<Place, 18> places_;
     std::vector<bool> named_;                   // by pedigree number - 1: whether the place has its family ID
-    std::vector<std::uint32_t> entries_;        // record indices grouped by pedigree
+    LargeArray<std::uint32_t> entries_;         // record indices grouped by pedigree
     std::size_t pedigrees_ = 0;
 };
 

@@ -8,6 +8,9 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace trivexa {
@@ -19,25 +22,31 @@ class TextStore {
 public:
     std::string_view keep(std::string_view text) {
         if (text.empty()) return {};
-        if (text.size() > free_) {
+        char* kept = room(text.size());
+        std::memcpy(kept, text.data(), text.size());
+        return {kept, text.size()};
+    }
+
+    // Room for `size` bytes (more than 0) that stays as long as the store, for a text the caller writes.
+    char* room(std::size_t size) {
+        if (size > free_) {
             // Past the first blocks, a study of millions of IDs: its texts are looked at far apart, and
             // blocks on huge pages spare the address translations.
-            const bool large = blocks_.size() >= kSmallBlocks && text.size() <= kLargeBlockBytes / 4;
+            const bool large = blocks_.size() >= kSmallBlocks && size <= kLargeBlockBytes / 4;
             const std::size_t blockBytes = large ? kLargeBlockBytes : kBlockBytes;
-            const std::size_t size = text.size() > blockBytes / 4 ? text.size() : blockBytes;
-            char* block = large ? static_cast<char*>(std::aligned_alloc(kLargeBlockBytes, size))
-                                : static_cast<char*>(std::malloc(size));
+            const std::size_t bytes = size > blockBytes / 4 ? size : blockBytes;
+            char* block = large ? static_cast<char*>(std::aligned_alloc(kLargeBlockBytes, bytes))
+                                : static_cast<char*>(std::malloc(bytes));
             if (block == nullptr) throw std::bad_alloc();
-            if (large) madvise(block, size, MADV_HUGEPAGE);
+            if (large) madvise(block, bytes, MADV_HUGEPAGE);
             blocks_.emplace_back(block);
             next_ = block;
-            free_ = size;
+            free_ = bytes;
         }
         char* kept = next_;
-        std::memcpy(kept, text.data(), text.size());
-        next_ += text.size();
-        free_ -= text.size();
-        return {kept, text.size()};
+        next_ += size;
+        free_ -= size;
+        return kept;
     }
 
 private:
@@ -52,24 +61,84 @@ private:
     std::size_t free_ = 0;
 };
 
+// Memory for an array of millions of entries that are looked at far apart (an entry block, a hash
+// table): from 2 MB on, whole 2 MB pages on huge pages, which spare the address translations that
+// each far access would cost on small pages. Freed by std::free (FreeMemory).
+inline void* allocateLarge(std::size_t bytes) {
+    constexpr std::size_t kHugePage = std::size_t(1) << 21;
+    void* memory = nullptr;
+    if (bytes < kHugePage) {
+        memory = std::malloc(bytes);
+    } else {
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        memory = std::aligned_alloc(kHugePage, bytes);
+        if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+    }
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// Makes the pages of fresh memory present on a thread of its own, while the caller goes on to fill the
+// memory from its start: the kernel's work of giving a page (zeroing it) then overlaps the caller's
+// instead of stopping it at each new page. It changes no byte: memory freed before it ends is left as it
+// is. Without a thread to spare (a limit on the process), the pages are given as they are first used.
+inline void populateAhead(void* memory, std::size_t bytes) {
+    try {
+        std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+// An array of a size fixed when it is made, of plain memory (allocateLarge): its elements are written
+// before they are read.
+template <class T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    LargeArray() = default;
+    explicit LargeArray(std::size_t size)
+        : elements_(size == 0 ? nullptr : static_cast<T*>(allocateLarge(size * sizeof(T)))), size_(size) {}
+    std::size_t size() const { return size_; }
+    T* data() { return elements_.get(); }
+    const T* data() const { return elements_.get(); }
+    T& operator[](std::size_t k) { return elements_.get()[k]; }
+    const T& operator[](std::size_t k) const { return elements_.get()[k]; }
+
+private:
+    std::unique_ptr<T, FreeMemory> elements_;
+    std::size_t size_ = 0;
+};
+
 // An array that grows in blocks of 2^kBlockBits elements: growing never moves an element and never
-// needs room for two copies, which matters for arrays of millions of entries.
+// needs room for two copies, which matters for arrays of millions of entries. A block is plain memory
+// (allocateLarge), written only where an element is added; choose kBlockBits so that a block is a
+// whole number of 2 MB pages when the array is looked at far apart.
 template <class T, unsigned kBlockBits = 14>
 class BlockArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     std::size_t size() const { return size_; }
-    T& operator[](std::size_t k) { return blocks_[k >> kBlockBits][k & kMask]; }
-    const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits][k & kMask]; }
+    T& operator[](std::size_t k) { return blocks_[k >> kBlockBits].get()[k & kMask]; }
+    const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     T& push_back(const T& value) {
-        if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
-        T& slot = (*this)[size_++];
-        slot = value;
-        return slot;
+        if ((size_ & kMask) == 0) {
+            blocks_.emplace_back(static_cast<T*>(allocateLarge(kBlockBytes)));
+            if (kBlockBytes >= kPopulatedBytes) populateAhead(blocks_.back().get(), kBlockBytes);
+        }
+        T* slot = &(*this)[size_++];
+        return *::new (static_cast<void*>(slot)) T(value);
     }
 
 private:
     static constexpr std::size_t kMask = (std::size_t(1) << kBlockBits) - 1;
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    static constexpr std::size_t kBlockBytes = (kMask + 1) * sizeof(T);
+    static constexpr std::size_t kPopulatedBytes = std::size_t(1) << 21;
+    std::vector<std::unique_ptr<T, FreeMemory>> blocks_;
     std::size_t size_ = 0;
 };
 

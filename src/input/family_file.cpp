@@ -1,4 +1,4 @@
-#include <initializer_list>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -6,6 +6,7 @@
 #include "core/file_names.h"
 #include "core/pedigree_data.h"
 #include "core/report.h"
+#include "input/family_record_reader.h"
 #include "input/input_rules.h"
 #include "input/proband_file.h"
 #include "input/input_stage.h"
@@ -22,7 +23,9 @@ void SubjectCounts::add(std::int32_t sex, bool isAffected) {
 
 namespace {
 enum Field { kFamilyId, kIndividualId, kFatherId, kMotherId, kSex, kPhenotype, kFields };
-constexpr std::size_t kBatchRecords = 64;
+static_assert(kFields == FamilyRecordReader::kFields);
+// The records whose memory is fetched together.
+constexpr std::size_t kFetchRecords = 128;
 
 // Numbers the records of the family file and makes their subjects: in order of first mention the
 // family, the subject itself, its father, its mother.
@@ -30,51 +33,38 @@ class RecordNumbering {
 public:
     explicit RecordNumbering(PedigreeData& data) : data_(data) {}
 
-    // The records of a batch (kFields views each). The families are numbered first, then the keys
-    // record by record; families and keys are counted apart, so this gives the numbers of numbering
-    // record by record. Looking a family or a key up costs memory accesses far away in tables of
-    // millions: the tables are told the families and keys of the batch before they are numbered, so
-    // that these accesses overlap instead of following each other. In a file whose families' records
-    // follow each other, a record's parents were just numbered and are found without a search, and its
-    // own key is usually new: only the table slots of the families and of the own keys are fetched. In
-    // a file in no order, each family and each key of a record (its own and its parents') is usually
-    // one numbered long before, and its slot, entry and text are fetched, step by step.
-    void add(const std::vector<std::string_view>& fields, std::size_t records, SubjectCounts& counts) {
+    // Records of a batch: `records` of them, kFields views and kIds IDs each. Looking a family or a
+    // key up costs memory accesses far away in tables of millions, the more so in a file whose records
+    // are in no order: the table slots of every family and key of these records are fetched, then the
+    // entries those slots name, and only then are the records numbered, one after the other, so that
+    // the accesses overlap instead of following each other. Families and keys are counted apart, and
+    // fetching changes no number.
+    void add(const std::string_view* fields, const Numbering::Id* ids, std::size_t records, SubjectCounts& counts) {
         using Fetch = Numbering::Fetch;
-        Numbering& numbering = data_.numbering;
-        const auto familyId = [&](std::size_t r) { return fields[r * kFields + kFamilyId]; };
-        std::size_t followers = 0;  // records of the family of the record before them
-        for (std::size_t r = 1; r < records; ++r) followers += familyId(r) == familyId(r - 1);
-        const bool inOrder = 2 * followers >= records;
-        const std::initializer_list<Fetch> slotsOnly = {Fetch::Slot};
-        const std::initializer_list<Fetch> allSteps = {Fetch::Slot, Fetch::Entry, Fetch::Text};
-        const std::initializer_list<Fetch>& steps = inOrder ? slotsOnly : allSteps;
-
-        for (const Fetch step : steps)
-            for (std::size_t r = 0; r < records; ++r)
-                if (r == 0 || familyId(r) != familyId(r - 1)) numbering.prefetchPedigree(familyId(r), step);
-        pedigreeNumbers_.resize(records);
-        for (std::size_t r = 0; r < records; ++r) pedigreeNumbers_[r] = pedigreeNumberOf(familyId(r));
-        for (const Fetch step : steps)
+        const Numbering& numbering = data_.numbering;
+        for (const Fetch step : {Fetch::Slot, Fetch::Entry})
             for (std::size_t r = 0; r < records; ++r) {
-                const std::string_view* record = fields.data() + r * kFields;
-                numbering.prefetchSubject(pedigreeNumbers_[r], record[kIndividualId], step);
-                if (inOrder) continue;
-                for (const Field parent : {kFatherId, kMotherId})
-                    if (record[parent] != "0") numbering.prefetchSubject(pedigreeNumbers_[r], record[parent], step);
+                const Numbering::Id* record = ids + r * kIds;
+                numbering.prefetchPedigree(record[0], step);
+                for (std::size_t k = 1; k < kIds; ++k)
+                    if (k == 1 || !isNoParent(record[k].text)) numbering.prefetchSubject(record[0], record[k], step);
             }
-        for (std::size_t r = 0; r < records; ++r) addRecord(fields.data() + r * kFields, pedigreeNumbers_[r], counts);
+        for (std::size_t r = 0; r < records; ++r) addRecord(fields + r * kFields, ids + r * kIds, counts);
     }
 
 private:
-    void addRecord(const std::string_view* record, std::uint32_t pedigreeNumber, SubjectCounts& counts) {
+    static constexpr std::size_t kIds = FamilyRecordReader::kIds;
+    static bool isNoParent(std::string_view parentId) { return parentId == "0"; }
+
+    void addRecord(const std::string_view* record, const Numbering::Id* ids, SubjectCounts& counts) {
         Numbering& numbering = data_.numbering;
-        const std::uint32_t subjectNumber = numbering.subjectNumberFor(pedigreeNumber, record[kIndividualId]);
-        const auto parentNumber = [&](std::string_view parentId) -> std::uint32_t {
-            return parentId == "0" ? 0 : numbering.subjectNumberFor(pedigreeNumber, parentId);
+        const std::uint32_t pedigreeNumber = numbering.pedigreeNumberFor(ids[0]);
+        const std::uint32_t subjectNumber = numbering.subjectNumberFor(pedigreeNumber, ids[0], ids[1]);
+        const auto parentNumber = [&](const Numbering::Id& parentId) -> std::uint32_t {
+            return isNoParent(parentId.text) ? 0 : numbering.subjectNumberFor(pedigreeNumber, ids[0], parentId);
         };
-        const std::uint32_t fatherNumber = parentNumber(record[kFatherId]);
-        const std::uint32_t motherNumber = parentNumber(record[kMotherId]);
+        const std::uint32_t fatherNumber = parentNumber(ids[kFatherId]);
+        const std::uint32_t motherNumber = parentNumber(ids[kMotherId]);
         const std::int32_t sex = sexCode(record[kSex]);
         const bool isAffected = isAffectedCode(record[kPhenotype]);
         counts.add(sex, isAffected);
@@ -83,16 +73,7 @@ private:
                                    motherNumber, sex, isAffected);
     }
 
-    // The records of a family usually follow each other: its number is looked up once for them.
-    std::uint32_t pedigreeNumberOf(std::string_view familyId) {
-        if (lastPedigreeNumber_ == 0 || familyId != data_.numbering.familyIdOf(lastPedigreeNumber_))
-            lastPedigreeNumber_ = data_.numbering.pedigreeNumberFor(familyId);
-        return lastPedigreeNumber_;
-    }
-
     PedigreeData& data_;
-    std::uint32_t lastPedigreeNumber_ = 0;
-    std::vector<std::uint32_t> pedigreeNumbers_;  // of the batch's records
 };
 
 void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps, std::uint32_t chromosomeXSnps) {
@@ -116,16 +97,47 @@ void reportSubjectCounts(const SubjectCounts& counts, std::uint32_t numberOfSnps
     }
     report("\n");
 }
+
+// The bytes from where `in` stands to its end, or 0 when it cannot tell (a pipe).
+std::uint64_t bytesLeft(std::istream& in) {
+    const std::istream::pos_type start = in.tellg();
+    if (start == std::istream::pos_type(-1)) return 0;
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.clear();
+    in.seekg(start);
+    return end > start ? std::uint64_t(end - start) : 0;
+}
+
+// The number of records a file of `bytes` holds if its records are as long as those of the first
+// batch (their fields and a separator after each).
+std::size_t recordsLike(const FamilyRecordReader::Batch& batch, std::uint64_t bytes) {
+    std::uint64_t batchBytes = 0;
+    for (const std::string_view field : batch.fields) batchBytes += field.size() + 1;
+    return std::size_t(bytes * batch.records / batchBytes);
+}
 }  // namespace
 
 SubjectCounts readFamilyRecords(std::istream& in, PedigreeData& data) {
     SubjectCounts counts;
-    FieldReader reader(in);
+    const std::uint64_t bytes = bytesLeft(in);
+    // With more than one thread for the run, the records are read ahead on a thread of their own.
+    FamilyRecordReader reader(in, workerThreads(data.options) > 1);
     RecordNumbering numbering(data);
-    std::vector<std::string_view> fields;
-    // A record is the next six fields; an incomplete last record is dropped.
-    while (const std::size_t records = reader.nextRecords(kFields, kBatchRecords, fields))
-        numbering.add(fields, records, counts);
+    // The tables are made as large as the file's records need, their number told by its size, instead
+    // of growing through every size on the way: a record names its own key, its parents are records
+    // too, and a family has two records or more (one with fewer grows its table).
+    bool first = true;
+    while (const FamilyRecordReader::Batch* batch = reader.next()) {
+        if (first && bytes > 0) {
+            const std::size_t records = recordsLike(*batch, bytes);
+            data.numbering.reserve(records / 2, records);
+        }
+        first = false;
+        for (std::size_t r = 0; r < batch->records; r += kFetchRecords)
+            numbering.add(batch->fields.data() + r * kFields, batch->ids.data() + r * FamilyRecordReader::kIds,
+                          std::min(kFetchRecords, batch->records - r), counts);
+    }
     if (reader.failed())
         fail("\nCannot read corresponding family file: " + inputFileSet(data.options.inputFileName).familyFileName +
              "!\n");

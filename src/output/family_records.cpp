@@ -71,7 +71,12 @@ void reportCounts(const TrioList& trioList) {
     std::uint32_t cases[3] = {0, 0, 0};
     std::uint32_t pseudos[3] = {0, 0, 0};
     auto sexIndex = [](std::int32_t sex) { return sex == 1 || sex == 2 ? sex : 0; };
-    for (const Trio& trio : trioList.trios) {
+    // The cases of a family file in no order stand far apart: those some way ahead are fetched.
+    constexpr std::size_t kAhead = 16;
+    const Trios& trios = trioList.trios;
+    for (std::size_t t = 0; t < trios.size(); ++t) {
+        if (t + kAhead < trios.size()) __builtin_prefetch(trios[t + kAhead].child);
+        const Trio& trio = trios[t];
         ++cases[sexIndex(trio.child->sex)];
         pseudos[sexIndex(trio.child->sex)] += trio.pseudocontrolTotal;  // a pseudocontrol has its case's sex
     }

@@ -46,7 +46,7 @@ std::string getSubjectName(const ProbandLookup& lookup, std::uint32_t subjectNum
 void reportPedigreeStats(const PedigreeMap& pedigrees) {
     const double count = double(pedigrees.size());
     double sum = 0;
-    for (const auto& [number, pedigree] : pedigrees) sum += double(pedigree.subjects.size());
+    pedigrees.forEachPedigreeSize([&sum](std::size_t size) { sum += double(size); });
     const double mean = sum / count;  // not a number for no pedigrees
 
     // The sample standard deviation (divisor N - 1) needs two pedigrees; with fewer it is not a number
@@ -54,10 +54,10 @@ void reportPedigreeStats(const PedigreeMap& pedigrees) {
     double standardDeviation = std::numeric_limits<double>::quiet_NaN();
     if (pedigrees.size() >= 2) {
         double squares = 0;
-        for (const auto& [number, pedigree] : pedigrees) {
-            const double difference = double(pedigree.subjects.size()) - mean;
+        pedigrees.forEachPedigreeSize([&squares, mean](std::size_t size) {
+            const double difference = double(size) - mean;
             squares += difference * difference;
-        }
+        });
         standardDeviation = std::sqrt(squares / (count - 1));
     }
 

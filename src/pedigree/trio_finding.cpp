@@ -60,46 +60,52 @@ void findTrios(PedigreeData& data) {
             for (std::uint32_t probandNumber : probandNumbers) checkProband(lookup, probandNumber);
     }
 
-    // The proband warnings were the last to look a number up. A walk of the pedigrees takes the cases'
-    // individual IDs from the numbering, which then goes (its texts stay); a second walk, which finds
-    // the same trios, keeps them with those IDs. In a study of a million families the trios and the
-    // numbering thus never take their memory at the same time.
+    // The proband warnings were the last to look a number up. A walk of the pedigrees finds the trios,
+    // noted as their pedigree and the record indices of their members, and takes the cases' individual
+    // IDs from the numbering, which then goes (its texts stay); the trios are then made from the notes,
+    // with those IDs. In a study of a million families the trios and the numbering thus never take
+    // their memory at the same time, and the pedigrees are walked once.
     data.numbering.releaseLookups();
+    struct Found {
+        std::uint32_t pedigreeNumber;
+        std::uint32_t father, mother, child;  // record indices
+    };
+    BlockArray<Found, 17> found;
     // In a family file in no order the cases' key entries stand far apart: each case's entry is fetched
     // when its trio is found, and its ID taken kAhead cases later, in the same order.
-    struct Case {
-        std::uint32_t number;
-        std::string_view familyId;
-    };
     constexpr std::size_t kAhead = 16;
-    Case pending[kAhead];
-    std::size_t found = 0;
-    std::vector<std::string_view> caseIds;
-    const auto takeId = [&](const Case& c) { caseIds.push_back(data.numbering.individualIdOf(c.number, c.familyId)); };
-    for (const auto& [number, pedigree] : data.pedigrees)
-        findPedigreeTrios(data, pedigree, [&](Trio&& trio) {
+    BlockArray<std::string_view, 17> caseIds;
+    const auto takeId = [&](const Found& trio) {
+        caseIds.push_back(
+            data.numbering.individualIdOf(data.pedigrees.record(trio.child).number, trio.pedigreeNumber));
+    };
+    std::uint32_t pedigreesWithoutTrio = 0;
+    for (const auto& [number, pedigree] : data.pedigrees) {
+        const bool any = findPedigreeTrios(data, pedigree, [&](Trio&& trio) {
             data.numbering.prefetchKey(trio.child->number);
-            Case& place = pending[found % kAhead];
-            if (found >= kAhead) takeId(place);
-            place = {trio.child->number, trio.familyId};
-            ++found;
+            if (found.size() >= kAhead) takeId(found[found.size() - kAhead]);
+            found.push_back({pedigree.number, trio.father->recordIndex, trio.mother->recordIndex,
+                             trio.child->recordIndex});
         });
-    for (std::size_t k = found > kAhead ? found - kAhead : 0; k < found; ++k) takeId(pending[k % kAhead]);
+        if (!any) ++pedigreesWithoutTrio;
+    }
+    for (std::size_t k = found.size() > kAhead ? found.size() - kAhead : 0; k < found.size(); ++k) takeId(found[k]);
     data.numbering.releaseTables();
 
     // A trio is kept with its case's individual ID, its set number (its place in the list, from 1) and
     // its pseudocontrols.
     Trios& trios = data.trioList.trios;
     const std::uint32_t pseudocontrols = pseudocontrolCount(data.options);
-    const auto keep = [&](Trio&& trio) {
-        trio.childId = caseIds[trios.size()];
-        trio.setNumber = std::uint32_t(trios.size() + 1);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const Found& f = found[k];
+        Trio trio(data.pedigrees.find(f.pedigreeNumber)->familyId, data.pedigrees.record(f.father),
+                  data.pedigrees.record(f.mother), data.pedigrees.record(f.child));
+        trio.childId = caseIds[k];
+        trio.setNumber = std::uint32_t(k + 1);
         addPseudocontrols(trio, pseudocontrols);
         trios.push_back(std::move(trio));
-    };
-    std::uint32_t pedigreesWithoutTrio = 0;
-    for (const auto& [number, pedigree] : data.pedigrees)
-        if (!findPedigreeTrios(data, pedigree, keep)) ++pedigreesWithoutTrio;
+    }
+    found = BlockArray<Found, 17>();
 
     reportPedigreeStats(data.pedigrees);
 

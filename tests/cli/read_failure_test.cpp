@@ -61,6 +61,9 @@ TEST(ReadFailure, EachInputEndsWithItsMessageAndLeavesNoOutputs) {
     }
     writeFileSet(dir.path(), "in", {"F1 D 0 0 1 1\nF1 M 0 0 2 1\nF1 C D M 2 2\n", bim, genotypes});
     const std::vector<std::string> run = {"-i", "in", "-o", "out", "-pc3"};
+    // strace counts the reads of each thread apart: with more than one thread the family file's records
+    // are read on a thread of their own, so its reads are counted from the main thread's with one.
+    const std::vector<std::string> oneThread = {"-i", "in", "-o", "out", "-pc3", "-threads", "1"};
     const std::vector<std::string> interaction = {"-i", "in", "-o", "out", "-pc15", "-snpnos", "5", "19000"};
     const std::string noBim = "\nCannot read SNP file: in.bim!\n";
     const std::string noFam = "\nCannot read corresponding family file: in.fam!\n";
@@ -78,7 +81,7 @@ TEST(ReadFailure, EachInputEndsWithItsMessageAndLeavesNoOutputs) {
         {"map, end of the whole-file check", "in.bim", 2, run, {noBim}},
         {"map, among its records", "in.bim", 4, run, {noBim}},
         {"family file, first read", "in.fam", 1, run, {noFam}},
-        {"family file, among its records", "in.fam", 3, run, {noFam}},
+        {"family file, among its records", "in.fam", 3, oneThread, {noFam}},
         {"genotype file, its header", "in.bed", 1, run, {kReadError}},
         {"genotype file, an interaction block", "in.bed", 2, interaction, {kReadError}},
         // The SNP loop's workers read a regular .bed by position.

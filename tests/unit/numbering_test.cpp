@@ -142,3 +142,51 @@ TEST(Numbering, EveryFillLevelFindsPresentAndAbsentKeys) {
         std::chrono::seconds(10)));
     for (const std::string& failure : *failures) ADD_FAILURE() << failure;
 }
+
+TEST(Numbering, IdsOfEveryLengthAroundTheShortEntriesKeepTheirTexts) {
+    // A family ID of up to 15 bytes and an individual ID of up to 11 are held in their entry, longer
+    // ones in the text store: around both limits, IDs that differ in their last byte only or in
+    // length only are keys of their own, their texts come back whole, also once the tables are gone,
+    // and the "-" rules hold for long IDs too.
+    Numbering numbering;
+    std::vector<std::string> families, individuals;
+    for (std::size_t length : {1, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 40}) {
+        families.push_back(std::string(length, 'f'));
+        families.push_back(std::string(length - 1, 'f') + 'g');
+        individuals.push_back(std::string(length, 'i'));
+        individuals.push_back(std::string(length - 1, 'i') + std::string("\0", 1));
+    }
+    std::uint32_t keys = 0;
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        ASSERT_EQ(numbering.pedigreeNumberFor(families[f]), f + 1) << families[f];
+        for (const std::string& individual : individuals)
+            ASSERT_EQ(numbering.subjectNumberFor(std::uint32_t(f + 1), individual), ++keys) << families[f];
+    }
+    std::vector<std::string_view> caseIds;
+    keys = 0;
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        EXPECT_EQ(numbering.findPedigree(families[f]), f + 1);
+        EXPECT_EQ(numbering.familyIdOf(std::uint32_t(f + 1)), families[f]);
+        for (const std::string& individual : individuals) {
+            ++keys;
+            EXPECT_EQ(numbering.findSubject(families[f] + "-" + individual), keys);
+            EXPECT_EQ(numbering.keyOf(keys), families[f] + "-" + individual);
+            caseIds.push_back(numbering.individualIdOf(keys, std::uint32_t(f + 1)));
+        }
+    }
+    std::vector<std::string_view> familyIds;
+    for (std::size_t f = 0; f < families.size(); ++f) familyIds.push_back(numbering.familyIdOf(std::uint32_t(f + 1)));
+    numbering.releaseTables();
+    for (std::size_t k = 0; k < caseIds.size(); ++k) EXPECT_EQ(caseIds[k], individuals[k % individuals.size()]) << k;
+    for (std::size_t f = 0; f < families.size(); ++f) EXPECT_EQ(familyIds[f], families[f]);
+
+    Numbering dashes;
+    const std::string longFamily(20, 'L');
+    const std::string longIndividual(20, 'm');
+    EXPECT_EQ(dashes.subjectNumberFor(dashes.pedigreeNumberFor(longFamily), "x-" + longIndividual), 1u);
+    EXPECT_EQ(dashes.subjectNumberFor(dashes.pedigreeNumberFor(longFamily + "-x"), longIndividual), 1u);
+    EXPECT_EQ(dashes.individualIdOf(1, longFamily + "-x"), longIndividual);
+    EXPECT_EQ(dashes.individualIdOf(1, std::uint32_t(2)), longIndividual);
+    EXPECT_EQ(dashes.individualIdOf(1, std::uint32_t(1)), "x-" + longIndividual);
+    EXPECT_EQ(dashes.keyOf(1), longFamily + "-x-" + longIndividual);
+}
