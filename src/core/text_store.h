@@ -127,8 +127,13 @@ public:
     const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     T& push_back(const T& value) {
         if ((size_ & kMask) == 0) {
-            blocks_.emplace_back(static_cast<T*>(allocateLarge(kBlockBytes)));
-            if (kBlockBytes >= kPopulatedBytes) populateAhead(blocks_.back().get(), kBlockBytes);
+            // The first block is plain memory whose small pages are given as its elements reach them,
+            // so that a small study holds only the memory it uses; a second block tells of a large
+            // array, whose blocks are then on huge pages and made present ahead.
+            const bool large = !blocks_.empty();
+            blocks_.emplace_back(static_cast<T*>(large ? allocateLarge(kBlockBytes) : std::malloc(kBlockBytes)));
+            if (blocks_.back() == nullptr) throw std::bad_alloc();
+            if (large && kBlockBytes >= kPopulatedBytes) populateAhead(blocks_.back().get(), kBlockBytes);
         }
         T* slot = &(*this)[size_++];
         return *::new (static_cast<void*>(slot)) T(value);
