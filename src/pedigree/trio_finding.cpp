@@ -80,7 +80,8 @@ void findTrios(PedigreeData& data) {
             data.numbering.individualIdOf(data.pedigrees.record(trio.child).number, trio.pedigreeNumber));
     };
     std::uint32_t pedigreesWithoutTrio = 0;
-    for (const auto& [number, pedigree] : data.pedigrees) {
+    for (const auto& entry : data.pedigrees) {
+        const Pedigree& pedigree = entry.second;  // a name the trio callback can capture
         const bool any = findPedigreeTrios(data, pedigree, [&](Trio&& trio) {
             data.numbering.prefetchKey(trio.child->number);
             if (found.size() >= kAhead) takeId(found[found.size() - kAhead]);
