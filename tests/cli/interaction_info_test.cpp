@@ -104,10 +104,16 @@ TEST(InteractionRun, PseudocontrolsOfTheExampleTrioWithMissingAndInconsistentTri
         args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult run = runTrivexa(dir.path(), args);
         expectSuccess(run);
+        // The run time is whole seconds of the wall clock, so a short run that crosses a second's
+        // boundary takes "1 second": the texts are compared up to it.
         const std::string expectedOut = kBanner + kParametersAndInput + c.echo + kSubjectsAndTrios +
-                                        caseCounts(c.pseudocontrols) + "Run time: less than one second\n\n";
-        EXPECT_EQ(run.out, expectedOut);
-        EXPECT_EQ(dir.read("out.log"), expectedOut);
+                                        caseCounts(c.pseudocontrols) + "Run time: ";
+        const auto untilRunTime = [](const std::string& text) {
+            const std::size_t at = text.rfind("Run time: ");
+            return at == std::string::npos ? text : text.substr(0, at + 10);
+        };
+        EXPECT_EQ(untilRunTime(run.out), expectedOut);
+        EXPECT_EQ(untilRunTime(dir.read("out.log")), expectedOut);
         EXPECT_EQ(dir.read("out.fam"), famRecords("F1", "C1", '2', c.pseudocontrols) +
                                            famRecords("F2", "C2", '1', c.pseudocontrols) +
                                            famRecords("F3", "C3", '0', c.pseudocontrols));
