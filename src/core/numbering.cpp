@@ -96,19 +96,18 @@ void reserveSlot(Slots& slots, std::size_t entries) { reserveSlots(slots, entrie
 
 HashSlots::HashSlots(std::size_t size) : size_(size) {
     const std::size_t bytes = size * sizeof(std::uint64_t);
-    constexpr std::size_t kHugePage = std::size_t(1) << 21;
-    if (bytes < kHugePage) {
+    if (bytes < kHugePageBytes) {
         slots_ = static_cast<std::uint64_t*>(std::calloc(size, sizeof(std::uint64_t)));
         if (slots_ == nullptr) throw std::bad_alloc();
         return;
     }
     // Mapped with a huge page's room to spare, so that the table can start on a huge page's boundary.
-    void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (at + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    const std::uintptr_t aligned = (at + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
     if (aligned > at) munmap(mapped, aligned - at);
-    munmap(reinterpret_cast<void*>(aligned + bytes), at + kHugePage - aligned);
+    munmap(reinterpret_cast<void*>(aligned + bytes), at + kHugePageBytes - aligned);
     madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     slots_ = reinterpret_cast<std::uint64_t*>(aligned);
     mapped_ = true;

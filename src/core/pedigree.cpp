@@ -49,8 +49,7 @@ void PedigreeMap::groupSubjects() {
     // The array sorted into is filled at random: its pages are made present while the records are
     // counted.
     entries_ = LargeArray<std::uint32_t>(recordPedigree_.size());
-    if (entries_.size() * sizeof(std::uint32_t) >= (std::size_t(1) << 21))
-        populateAhead(entries_.data(), entries_.size() * sizeof(std::uint32_t));
+    populateAhead(entries_.data(), entries_.size() * sizeof(std::uint32_t));
     LargeArray<std::uint32_t> next(places_.size());
     std::fill_n(next.data(), next.size(), 0);
     for (std::size_t record = 0; record < recordPedigree_.size(); ++record) ++next[recordPedigree_[record] - 1];

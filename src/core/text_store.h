@@ -15,6 +15,41 @@
 
 namespace trivexa {
 
+// The size of a huge page, the unit of the memory below.
+inline constexpr std::size_t kHugePageBytes = std::size_t(1) << 21;
+
+// Memory for an array of millions of entries that are looked at far apart (an entry block, a hash
+// table): from 2 MB on, whole 2 MB pages on huge pages, which spare the address translations that
+// each far access would cost on small pages. Freed by std::free (FreeMemory).
+inline void* allocateLarge(std::size_t bytes) {
+    void* memory = nullptr;
+    if (bytes < kHugePageBytes) {
+        memory = std::malloc(bytes);
+    } else {
+        bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+        memory = std::aligned_alloc(kHugePageBytes, bytes);
+        if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+    }
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// Makes the pages of fresh memory present on a thread of its own, while the caller goes on to fill the
+// memory from its start: the kernel's work of giving a page (zeroing it) then overlaps the caller's
+// instead of stopping it at each new page. It changes no byte: memory freed before it ends is left as it
+// is. Without a thread to spare (a limit on the process), and for memory of less than a huge page,
+// whose pages cost less than a thread, the pages are given as they are first used.
+inline void populateAhead(void* memory, std::size_t bytes) {
+    if (bytes < kHugePageBytes) return;
+    try {
+        std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
 // Keeps texts (family and individual IDs) for the rest of the run: each is copied into large blocks
 // that never move, so a kept text is a view that stays valid as long as the store. Millions of short
 // IDs thus cost their bytes and no allocation each.
@@ -32,13 +67,11 @@ public:
         if (size > free_) {
             // Past the first blocks, a study of millions of IDs: its texts are looked at far apart, and
             // blocks on huge pages spare the address translations.
-            const bool large = blocks_.size() >= kSmallBlocks && size <= kLargeBlockBytes / 4;
-            const std::size_t blockBytes = large ? kLargeBlockBytes : kBlockBytes;
+            const bool large = blocks_.size() >= kSmallBlocks && size <= kHugePageBytes / 4;
+            const std::size_t blockBytes = large ? kHugePageBytes : kBlockBytes;
             const std::size_t bytes = size > blockBytes / 4 ? size : blockBytes;
-            char* block = large ? static_cast<char*>(std::aligned_alloc(kLargeBlockBytes, bytes))
-                                : static_cast<char*>(std::malloc(bytes));
+            char* block = static_cast<char*>(large ? allocateLarge(bytes) : std::malloc(bytes));
             if (block == nullptr) throw std::bad_alloc();
-            if (large) madvise(block, bytes, MADV_HUGEPAGE);
             blocks_.emplace_back(block);
             next_ = block;
             free_ = bytes;
@@ -52,45 +85,10 @@ public:
 private:
     static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
     static constexpr std::size_t kSmallBlocks = 8;
-    static constexpr std::size_t kLargeBlockBytes = std::size_t(1) << 21;
-    struct Free {
-        void operator()(char* block) const { std::free(block); }
-    };
-    std::vector<std::unique_ptr<char, Free>> blocks_;
+    std::vector<std::unique_ptr<char, FreeMemory>> blocks_;
     char* next_ = nullptr;
     std::size_t free_ = 0;
 };
-
-// Memory for an array of millions of entries that are looked at far apart (an entry block, a hash
-// table): from 2 MB on, whole 2 MB pages on huge pages, which spare the address translations that
-// each far access would cost on small pages. Freed by std::free (FreeMemory).
-inline void* allocateLarge(std::size_t bytes) {
-    constexpr std::size_t kHugePage = std::size_t(1) << 21;
-    void* memory = nullptr;
-    if (bytes < kHugePage) {
-        memory = std::malloc(bytes);
-    } else {
-        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-        memory = std::aligned_alloc(kHugePage, bytes);
-        if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
-    }
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-
-// Makes the pages of fresh memory present on a thread of its own, while the caller goes on to fill the
-// memory from its start: the kernel's work of giving a page (zeroing it) then overlaps the caller's
-// instead of stopping it at each new page. It changes no byte: memory freed before it ends is left as it
-// is. Without a thread to spare (a limit on the process), the pages are given as they are first used.
-inline void populateAhead(void* memory, std::size_t bytes) {
-    try {
-        std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
-    } catch (const std::system_error&) {
-    }
-}
 
 // An array of a size fixed when it is made, of plain memory (allocateLarge): its elements are written
 // before they are read.
@@ -133,7 +131,7 @@ public:
             const bool large = !blocks_.empty();
             blocks_.emplace_back(static_cast<T*>(large ? allocateLarge(kBlockBytes) : std::malloc(kBlockBytes)));
             if (blocks_.back() == nullptr) throw std::bad_alloc();
-            if (large && kBlockBytes >= kPopulatedBytes) populateAhead(blocks_.back().get(), kBlockBytes);
+            if (large) populateAhead(blocks_.back().get(), kBlockBytes);
         }
         T* slot = &(*this)[size_++];
         return *::new (static_cast<void*>(slot)) T(value);
@@ -142,7 +140,6 @@ public:
 private:
     static constexpr std::size_t kMask = (std::size_t(1) << kBlockBits) - 1;
     static constexpr std::size_t kBlockBytes = (kMask + 1) * sizeof(T);
-    static constexpr std::size_t kPopulatedBytes = std::size_t(1) << 21;
     std::vector<std::unique_ptr<T, FreeMemory>> blocks_;
     std::size_t size_ = 0;
 };
