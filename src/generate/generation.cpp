@@ -123,9 +123,20 @@ void singleSnpRun(PedigreeData& data, const RuleTables& tables, OutputFile& bedF
     // A family-file subject's code sits at the position of its record index in every block.
     std::vector<TrioRecords> records;
     records.reserve(trios.size());
-    for (const Trio& trio : trios)
+    // The parents and case of a trio stand far apart in a family file in no order: those of a trio some
+    // way ahead are fetched while this one is read.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t t = 0; t < trios.size(); ++t) {
+        if (t + kAhead < trios.size()) {
+            const Trio& ahead = trios[t + kAhead];
+            __builtin_prefetch(ahead.father);
+            __builtin_prefetch(ahead.mother);
+            __builtin_prefetch(ahead.child);
+        }
+        const Trio& trio = trios[t];
         records.push_back({trio.father->recordIndex, trio.mother->recordIndex, trio.child->recordIndex,
                            inheritanceOf(true, trio.child->sex)});
+    }
     const OneSnpKernel kernel(tables, records, blockSize, !chromosomeX.empty());
 
     BlockPipeline pipeline;
@@ -294,7 +305,8 @@ void checkNothingAfterLastBlock(PedigreeData& data) {
 
 void createPseudocontrols(PedigreeData& data, OutputFiles& outputs, InfoFile& info) {
     std::ofstream& famOutput = outputs.family().stream();
-    writeFamilyRecords(data.trioList.trios, famOutput);
+    // As for the info file below, a few workers make the records faster than they are written.
+    writeFamilyRecords(data.trioList.trios, famOutput, std::min<std::uint32_t>(workerThreads(data.options), 8));
     outputs.family().close();
 
     // One progress line for the SNP loop and the info file.

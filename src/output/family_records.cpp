@@ -1,69 +1,86 @@
 #include "output/family_records.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/report.h"
+#include "output/ordered_writer.h"
 
 namespace trivexa {
 
 namespace {
-// Appends the records of `trio` to `records`. Cases and pseudocontrols have no parents in the output;
-// the last column is the phenotype.
-void appendFamilyRecords(const Trio& trio, std::string& records) {
+void appendText(TextBuffer& text, std::string_view part) { text.insert(text.end(), part.begin(), part.end()); }
+
+// Appends the records of `trio` to `records`; `prefix` is the caller's room for the start of its
+// pseudocontrols' records. Cases and pseudocontrols have no parents in the output; the last column is
+// the phenotype.
+void appendFamilyRecords(const Trio& trio, TextBuffer& records, std::string& prefix) {
     const std::string sexText = std::to_string(trio.child->sex);
-    records.append(trio.familyId).append(1, ' ').append(trio.childId);
-    records.append(" 0 0 ").append(sexText).append(" 2\n");
+    appendText(records, trio.familyId);
+    records.push_back(' ');
+    appendText(records, trio.childId);
+    appendText(records, " 0 0 ");
+    appendText(records, sexText);
+    appendText(records, " 2\n");
     if (trio.pseudocontrolTotal == 0) return;
 
-    // The pseudocontrol records differ only in the number after the ID's start: that text is copied
-    // from the first record, and the room of all of them is reserved before the copies, so that the
-    // text copied from stays in place.
+    // The pseudocontrol records differ only in the number after the ID's start.
+    prefix.assign(trio.familyId).append(1, ' ');
+    appendPseudocontrolIdStart(prefix, trio.childId);
     const std::string tail = " 0 0 " + sexText + " 1\n";
-    const std::size_t prefixStart = records.size();
-    records.append(trio.familyId).append(1, ' ');
-    appendPseudocontrolIdStart(records, trio.childId);
-    const std::size_t prefixLength = records.size() - prefixStart;
-    records.reserve(prefixStart + trio.pseudocontrolTotal * (prefixLength + 10 + tail.size()));
     char digits[10];
     for (std::uint32_t k = 1; k <= trio.pseudocontrolTotal; ++k) {
-        if (k > 1) records.append(records.data() + prefixStart, prefixLength);
+        appendText(records, prefix);
         const auto end = std::to_chars(digits, digits + sizeof digits, k).ptr;
-        records.append(digits, std::size_t(end - digits)).append(tail);
+        records.insert(records.end(), digits, end);
+        appendText(records, tail);
     }
 }
 }  // namespace
 
 void writeFamilyRecords(const Trio& trio, std::ostream& famOut) {
-    std::string records;
-    appendFamilyRecords(trio, records);
+    TextBuffer records;
+    std::string prefix;
+    appendFamilyRecords(trio, records, prefix);
     famOut.write(records.data(), std::streamsize(records.size()));
 }
 
-void writeFamilyRecords(const Trios& trios, std::ostream& famOut) {
-    // A million trios are millions of records: they are written a megabyte at a time.
-    constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
-    std::string records;
-    records.reserve(kWriteBytes + 4096);
-    // The texts and the case of a trio stand far apart in a family file in no order: those of a trio
-    // some way ahead are fetched while this one is written.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t t = 0; t < trios.size(); ++t) {
-        if (t + kAhead < trios.size()) {
-            const Trio& ahead = trios[t + kAhead];
-            __builtin_prefetch(ahead.familyId.data());
-            __builtin_prefetch(ahead.childId.data());
-            __builtin_prefetch(ahead.child);
-        }
-        const Trio& trio = trios[t];
-        appendFamilyRecords(trio, records);
-        if (records.size() >= kWriteBytes) {
-            famOut.write(records.data(), std::streamsize(records.size()));
-            records.clear();
-        }
-    }
-    famOut.write(records.data(), std::streamsize(records.size()));
+void writeFamilyRecords(const Trios& trios, std::ostream& famOut, unsigned threads) {
+    // A million trios are millions of records: workers make groups of about a megabyte of them, which
+    // are written in trio order.
+    constexpr std::size_t kGroupBytes = std::size_t(1) << 20;
+    constexpr std::size_t kLineBytes = 64;  // a generous guess of a record's length
+    std::uint32_t mostPseudocontrols = 0;
+    for (const Trio& trio : trios) mostPseudocontrols = std::max(mostPseudocontrols, trio.pseudocontrolTotal);
+    const std::size_t triosPerGroup = std::max<std::size_t>(1, kGroupBytes / ((1 + mostPseudocontrols) * kLineBytes));
+
+    OrderedWriter writer;
+    writer.groups = (trios.size() + triosPerGroup - 1) / triosPerGroup;
+    writer.threads = threads;
+    writer.slotBytes = kGroupBytes + 4096;
+    writer.newMaker = [&]() -> std::function<void(std::size_t, TextBuffer&)> {
+        return [&trios, triosPerGroup, prefix = std::string()](std::size_t group, TextBuffer& records) mutable {
+            const std::size_t first = group * triosPerGroup;
+            const std::size_t end = std::min(trios.size(), first + triosPerGroup);
+            // The texts and the case of a trio stand far apart in a family file in no order: those of a
+            // trio some way ahead are fetched while this one is written.
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t t = first; t < end; ++t) {
+                if (t + kAhead < end) {
+                    const Trio& ahead = trios[t + kAhead];
+                    __builtin_prefetch(ahead.familyId.data());
+                    __builtin_prefetch(ahead.childId.data());
+                    __builtin_prefetch(ahead.child);
+                }
+                appendFamilyRecords(trios[t], records, prefix);
+            }
+        };
+    };
+    writer.run(famOut);
 }
 
 void reportCounts(const TrioList& trioList) {

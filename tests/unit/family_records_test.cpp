@@ -98,6 +98,30 @@ TEST(FamilyRecordsWrite, SameCaseIdInTwoFamilies) {
     EXPECT_EQ(list.trios[1].setNumber, 2u);
 }
 
+// The records of a whole study are made in groups on worker threads: at every thread count they are
+// those of its trios written one by one, in trio order. Cases with no pseudocontrol and one with 31
+// (which makes the groups small, so that there are many) stand among them, with IDs of many lengths.
+TEST(FamilyRecordsWrite, AStudyInGroupsOnThreadsAsItsTriosOneByOne) {
+    std::vector<Family> families;
+    for (int k = 0; k < 20000; ++k)
+        families.emplace_back("FAM" + std::to_string(k % 977) + std::string(std::size_t(k % 23), 'f'),
+                              "ID" + std::to_string(k), k % 3);
+    TrioList list;
+    std::ostringstream expected;
+    for (std::size_t k = 0; k < families.size(); ++k) {
+        list.trios.push_back(families[k].trio());
+        list.trios.back().setNumber = std::uint32_t(k + 1);
+        addPseudocontrols(list.trios.back(), k == 5000 ? 31 : k % 7 == 0 ? 0 : 3);
+        trivexa::writeFamilyRecords(list.trios.back(), expected);
+    }
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        std::ostringstream out;
+        trivexa::writeFamilyRecords(list.trios, out, threads);
+        EXPECT_TRUE(out.good()) << threads;
+        EXPECT_EQ(out.str(), expected.str()) << threads << " threads";
+    }
+}
+
 TEST(FamilyRecordsCounts, CasesAndPseudocontrolsBySex) {
     Family male("F1", "a", 1), female1("F2", "b", 2), female2("F3", "c", 2), unknown("F4", "d", 0);
     TrioList list;
