@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,13 @@ struct FreeMemory {
 inline void populateAhead(void* memory, std::size_t bytes) {
     if (bytes < kHugePageBytes) return;
     try {
-        std::thread([memory, bytes] { madvise(memory, bytes, MADV_POPULATE_WRITE); }).detach();
+        // A huge page at a time: the address space's lock is held for each call, and the caller's own
+        // mapping of memory (a large allocation) waits for it.
+        std::thread([memory, bytes] {
+            char* const start = static_cast<char*>(memory);
+            for (std::size_t at = 0; at < bytes; at += kHugePageBytes)
+                madvise(start + at, std::min(kHugePageBytes, bytes - at), MADV_POPULATE_WRITE);
+        }).detach();
     } catch (const std::system_error&) {
     }
 }

@@ -28,22 +28,23 @@ FamilyRecordReader::~FamilyRecordReader() {
 bool FamilyRecordReader::read(Batch& batch) {
     batch.records = 0;
     batch.bytes.clear();
-    // The fields' places in `bytes` first: the views are made once the bytes have stopped moving.
+    // The fields' places in `bytes` first: the views are made once the bytes have stopped moving. The
+    // views of one call of the field reader stand in order in its buffer, so the text from the first to
+    // the end of the last is copied at once.
     places_.clear();
     while (batch.records < kBatchRecords) {
         const std::size_t records = reader_.nextRecords(kFields, kBatchRecords - batch.records, pieces_);
         if (records == 0) break;
-        for (const std::string_view piece : pieces_) {
-            places_.push_back(batch.bytes.size());
-            batch.bytes.insert(batch.bytes.end(), piece.begin(), piece.end());
-        }
+        const char* const from = pieces_.front().data();
+        const std::size_t start = batch.bytes.size();
+        batch.bytes.insert(batch.bytes.end(), from, pieces_.back().data() + pieces_.back().size());
+        for (const std::string_view piece : pieces_)
+            places_.push_back({start + std::size_t(piece.data() - from), piece.size()});
         batch.records += records;
     }
     std::vector<std::string_view>& fields = batch.fields;
     fields.resize(places_.size());
-    places_.push_back(batch.bytes.size());
-    for (std::size_t k = 0; k < fields.size(); ++k)
-        fields[k] = {batch.bytes.data() + places_[k], places_[k + 1] - places_[k]};
+    for (std::size_t k = 0; k < fields.size(); ++k) fields[k] = {batch.bytes.data() + places_[k].first, places_[k].second};
 
     batch.ids.resize(batch.records * kIds);
     for (std::size_t r = 0; r < batch.records; ++r) {

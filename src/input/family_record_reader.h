@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/field_reader.h"
@@ -53,7 +54,8 @@ private:
 
     FieldReader reader_;
     std::vector<std::string_view> pieces_;  // the views of one call of the field reader
-    std::vector<std::size_t> places_;       // where a batch's fields start in its bytes
+    // Where a batch's fields start in its bytes, and their lengths.
+    std::vector<std::pair<std::size_t, std::size_t>> places_;
     std::vector<Batch> ring_;
     bool ahead_;
     bool failed_ = false;
