@@ -131,23 +131,39 @@ public:
     T& operator[](std::size_t k) { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     const T& operator[](std::size_t k) const { return blocks_[k >> kBlockBits].get()[k & kMask]; }
     T& push_back(const T& value) {
-        if ((size_ & kMask) == 0) {
-            // The first block is plain memory whose small pages are given as its elements reach them,
-            // so that a small study holds only the memory it uses; a second block tells of a large
-            // array, whose blocks are then on huge pages and made present ahead.
-            const bool large = !blocks_.empty();
-            blocks_.emplace_back(static_cast<T*>(large ? allocateLarge(kBlockBytes) : std::malloc(kBlockBytes)));
-            if (blocks_.back() == nullptr) throw std::bad_alloc();
-            if (large) populateAhead(blocks_.back().get(), kBlockBytes);
-        }
+        if ((size_ & kMask) == 0) addBlock();
         T* slot = &(*this)[size_++];
         return *::new (static_cast<void*>(slot)) T(value);
     }
 
 private:
+    // The first block is plain memory whose small pages are given as its elements reach them, so that a
+    // small study holds only the memory it uses; a second block tells of a large array, whose blocks are
+    // then on huge pages and made present ahead. A block of one huge page is reached by its first
+    // element as soon as it is made, so such an array makes the block after it too, made present while
+    // this one is filled.
+    void addBlock() {
+        if (blocks_.empty()) {
+            blocks_.emplace_back(static_cast<T*>(std::malloc(kBlockBytes)));
+            if (blocks_.back() == nullptr) throw std::bad_alloc();
+            return;
+        }
+        if (kBlockBytes > kHugePageBytes) {
+            blocks_.emplace_back(static_cast<T*>(allocateLarge(kBlockBytes)));
+            populateAhead(blocks_.back().get(), kBlockBytes);
+            return;
+        }
+        if (spare_ == nullptr) spare_.reset(static_cast<T*>(allocateLarge(kBlockBytes)));
+        std::unique_ptr<T, FreeMemory> next(static_cast<T*>(allocateLarge(kBlockBytes)));
+        blocks_.push_back(std::move(spare_));
+        spare_ = std::move(next);
+        populateAhead(spare_.get(), kBlockBytes);
+    }
+
     static constexpr std::size_t kMask = (std::size_t(1) << kBlockBits) - 1;
     static constexpr std::size_t kBlockBytes = (kMask + 1) * sizeof(T);
     std::vector<std::unique_ptr<T, FreeMemory>> blocks_;
+    std::unique_ptr<T, FreeMemory> spare_;  // the next block of one huge page, made present ahead
     std::size_t size_ = 0;
 };
 
