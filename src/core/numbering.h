@@ -15,8 +15,8 @@
 namespace trivexa {
 
 // The slots of a hash table of the numbering, a power of two of them, each 0 (empty) or a 64-bit
-// content. A large table is mapped memory, which comes zero, so that its pages are only written when
-// a slot on them is first used, and on huge pages (allocateLarge).
+// content. A large table is memory mapped on huge pages, which comes zero (unlike allocateLarge's),
+// and is made present ahead, since its slots are used at random from the start.
 class HashSlots {
 public:
     HashSlots() = default;

@@ -49,6 +49,13 @@ inline void addPseudocontrols(Trio& trio, std::uint32_t count) { trio.pseudocont
 // not.
 using Trios = std::deque<Trio>;
 
+// The most pseudocontrols any of `trios` has: the room the largest trio's records need.
+inline std::uint32_t mostPseudocontrols(const Trios& trios) {
+    std::uint32_t most = 0;
+    for (const Trio& trio : trios) most = trio.pseudocontrolTotal > most ? trio.pseudocontrolTotal : most;
+    return most;
+}
+
 // The trios of a run, in finding order.
 struct TrioList {
     Trios trios;

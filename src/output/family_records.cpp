@@ -54,8 +54,7 @@ void writeFamilyRecords(const Trios& trios, std::ostream& famOut, unsigned threa
     // are written in trio order.
     constexpr std::size_t kGroupBytes = std::size_t(1) << 20;
     constexpr std::size_t kLineBytes = 64;  // a generous guess of a record's length
-    std::uint32_t mostPseudocontrols = 0;
-    for (const Trio& trio : trios) mostPseudocontrols = std::max(mostPseudocontrols, trio.pseudocontrolTotal);
+    const std::uint32_t mostPseudocontrols = trivexa::mostPseudocontrols(trios);
     const std::size_t triosPerGroup = std::max<std::size_t>(1, kGroupBytes / ((1 + mostPseudocontrols) * kLineBytes));
 
     OrderedWriter writer;

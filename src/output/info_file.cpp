@@ -38,8 +38,7 @@ void InfoFile::describeColumns(std::uint64_t snpsPerBlock) const {
 }
 
 void InfoFile::beginCollection(const Trios& trios, std::uint32_t snps, bool keepPseudocontrols) {
-    std::uint32_t pseudocontrols = 0;
-    for (const Trio& trio : trios) pseudocontrols = std::max(pseudocontrols, trio.pseudocontrolTotal);
+    const std::uint32_t pseudocontrols = mostPseudocontrols(trios);
     snps_ = snps;
     keepsPseudocontrols_ = keepPseudocontrols;
     rowsPerTrio_ = kFirstPseudocontrol + (keepPseudocontrols ? pseudocontrols : 0);
@@ -99,8 +98,7 @@ bool InfoFile::write(std::ostream& out, const Trios& trios, const Writing& writi
     const std::uint32_t snps = collects() ? snps_ : 0;
     const GenotypeTexts texts(alleleNames_, snps);
     const std::size_t rowBytes = bedBlockSize(snps);
-    std::uint32_t mostPseudocontrols = 0;
-    for (const Trio& trio : trios) mostPseudocontrols = std::max(mostPseudocontrols, trio.pseudocontrolTotal);
+    const std::uint32_t mostPseudocontrols = trivexa::mostPseudocontrols(trios);
 
     // Groups of whole trios of about `groupBytes` of text each.
     const std::size_t blocks = std::size_t(options_.infoFather) + std::size_t(options_.infoMother) + collects();
