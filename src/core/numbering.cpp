@@ -289,30 +289,31 @@ void Numbering::releaseTables() {
     *this = std::move(emptied);
 }
 
-namespace {
-// Starts fetching what a look-up of `hash` reads: its slots, or the entry that the first slot of that
-// hash names.
-template <class Entries>
-void prefetchLookup(const Slots& slots, const Entries& entries, std::uint32_t hash, Numbering::Fetch step) {
-    if (slots.empty()) return;
-    const std::size_t mask = slots.size() - 1;
+void Numbering::prefetchPedigree(const Id& familyId, Fetch step) const {
+    if (familySlots_.empty()) return;
+    const std::uint32_t hash = familyHash(familyId);
+    const std::size_t mask = familySlots_.size() - 1;
     const std::size_t slot = hash & mask;
-    if (step == Numbering::Fetch::Slot) {
+    if (step == Fetch::Slot) {
         // A search may go on to the next cache line of slots.
-        __builtin_prefetch(&slots[slot]);
-        __builtin_prefetch(&slots[(slot + 8) & mask]);
+        __builtin_prefetch(&familySlots_[slot]);
+        __builtin_prefetch(&familySlots_[(slot + 8) & mask]);
         return;
     }
-    if (const std::uint32_t number = firstNumberOf(slots, slot, hash)) __builtin_prefetch(&entries[number - 1]);
-}
-}  // namespace
-
-void Numbering::prefetchPedigree(const Id& familyId, Fetch step) const {
-    prefetchLookup(familySlots_, families_, familyHash(familyId), step);
+    if (const std::uint32_t number = firstNumberOf(familySlots_, slot, hash)) __builtin_prefetch(&families_[number - 1]);
 }
 
 void Numbering::prefetchSubject(const Id& familyId, const Id& individualId, Fetch step) const {
-    prefetchLookup(keySlots_, keys_, keyHash(familyId, individualId), step);
+    if (keySlots_.empty()) return;
+    const std::uint32_t hash = keyHash(familyId, individualId);
+    const std::size_t mask = keySlots_.size() - 1;
+    const std::size_t slot = hash & mask;
+    if (step == Fetch::Slot) {
+        __builtin_prefetch(&keySlots_[slot]);
+        __builtin_prefetch(&keySlots_[(slot + 8) & mask]);
+        return;
+    }
+    if (const std::uint32_t number = firstNumberOf(keySlots_, slot, hash)) __builtin_prefetch(&keys_[number - 1]);
 }
 
 }  // namespace trivexa
